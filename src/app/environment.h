@@ -1,0 +1,33 @@
+#pragma once
+
+#include "../browse/filesystem.h"
+#include "../browse/volumes.h"
+#include "clocktext.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+namespace ambrel {
+
+class SoundService;
+
+// The outside world as the main window reaches it. Tests hand in fakes; the program
+// hands in the real thing from systemEnvironment().
+struct Environment {
+    std::shared_ptr<const FileSystem> fileSystem;
+    std::shared_ptr<const VolumeSource> volumes;
+    std::shared_ptr<const Clock> clock;
+    SoundService* sound = nullptr;
+    QByteArray startFolder; // where the lists start: the program's working folder
+};
+
+// The real file system (bounded by a time limit, keeping the window painted while it
+// waits), the mount table, the local clock, and the given sound service.
+Environment systemEnvironment(SoundService& sound);
+
+// Keeps the window painted and the clock ticking while a slow listing is awaited; user
+// input waits until the listing is done.
+void pumpWithoutInput(std::chrono::milliseconds slice);
+
+} // namespace ambrel

@@ -1,0 +1,308 @@
+#include "mainform.h"
+
+#include "../browse/drivelistbox.h"
+#include "../browse/filelistbox.h"
+#include "../browse/filtertoggle.h"
+#include "../browse/folderlistbox.h"
+#include "../info/aboutform.h"
+#include "../info/helpform.h"
+#include "../playback/playpath.h"
+#include "../playback/soundservice.h"
+#include "controls.h"
+#include "timercontrol.h"
+
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace ambrel {
+
+namespace {
+
+QFont timesNewRoman(double points)
+{
+    QFont f(QStringLiteral("Times New Roman"));
+    f.setPointSizeF(points);
+    return f;
+}
+
+void setTextColour(QWidget* w, const QColor& colour)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, colour);
+    w->setPalette(p);
+}
+
+const QColor kRed(255, 0, 0);
+const QColor kBlue(0, 0, 255);
+
+} // namespace
+
+MainForm::MainForm(Environment env, QWidget* parent)
+    : QMainWindow(parent)
+    , m_env(std::move(env))
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Ambrel By Tobrin"));
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/oscilloscope.ico")));
+    buildControls();
+    buildMenus();
+    Form_Load();
+}
+
+MainForm::~MainForm() = default;
+
+void MainForm::buildControls()
+{
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+
+    Drive1 = new DriveListBox(m_env.volumes, m_env.startFolder, client);
+    Drive1->setGeometry(px(120), px(1200), px(2175), px(315));
+    Dir1 = new FolderListBox(m_env.fileSystem, m_env.volumes, m_env.startFolder, client);
+    Dir1->setGeometry(px(120), px(1560), px(4575), px(5430));
+    File1 = new FileListBox(m_env.fileSystem, Dir1->Path(), client);
+    File1->setGeometry(px(4800), px(1560), px(4095), px(5325));
+
+    Label1 = new AutoSizeLabel(client);
+    Label1->move(px(2280), px(120));
+    Label1->setFont(timesNewRoman(36));
+    setTextColour(Label1, kBlue);
+    Label1->setCaption(QStringLiteral("Welcome to Ambrel"));
+
+    const QImage bulb = iconImage(QStringLiteral(":/pictures/lightbulb.ico"), 32);
+    Picture1 = new PictureBox(client);
+    Picture1->setGeometry(px(360), px(240), px(495), px(495));
+    Picture1->setPicture(bulb);
+    Picture1->setAccessibleName(QStringLiteral("Light bulb"));
+    Picture2 = new PictureBox(client);
+    Picture2->setGeometry(px(11160), px(240), px(495), px(495));
+    Picture2->setPicture(bulb);
+    Picture2->setAccessibleName(QStringLiteral("Light bulb"));
+
+    MrLabel = new AutoSizeLabel(client);
+    MrLabel->move(px(2400), px(1200));
+    MrLabel->setFont(timesNewRoman(15.75));
+    setTextColour(MrLabel, kRed);
+    MrLabel->setCaption(QStringLiteral("Selected file: None"));
+
+    Label2 = new AutoSizeLabel(client);
+    Label2->setGeometry(px(240), px(7320), px(75), px(315));
+    Label2->setFont(timesNewRoman(14.25));
+    setTextColour(Label2, kRed);
+    Label3 = new AutoSizeLabel(client);
+    Label3->setGeometry(px(5400), px(7320), px(75), px(315));
+    Label3->setFont(timesNewRoman(14.25));
+    setTextColour(Label3, kRed);
+
+    Command1 = new CommandButton(QStringLiteral("Play Selected WAV File"), client);
+    Command1->setGeometry(px(9720), px(3240), px(1695), px(615));
+    Command1->setFont(timesNewRoman(11.25));
+    Command2 = new CommandButton(QStringLiteral("Enable Filtering"), client);
+    Command2->setGeometry(px(9720), px(4080), px(1695), px(615));
+    Command2->setFont(timesNewRoman(11.25));
+
+    Picture3 = new PictureBox(client);
+    Picture3->move(px(9240), px(5880));
+    Picture3->setAutoSize(true);
+    Picture3->setPicture(iconImage(QStringLiteral(":/pictures/globe.ico"), 32));
+    Picture3->setAccessibleName(QStringLiteral("Globe"));
+
+    Label4 = new AutoSizeLabel(client);
+    Label4->setGeometry(px(9240), px(6480), px(2175), px(1335));
+    Label4->setWordWrap(true);
+    Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label4->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Label4->setLineWidth(1);
+    Label4->setText(QStringLiteral("Ambrel is the property of Tobrin. Visit www.example.com for more."));
+
+    Line1 = new LineControl(QPoint(px(0), px(1080)), QPoint(px(12000), px(1080)), 3, client);
+    Line2 = new LineControl(QPoint(px(0), px(7080)), QPoint(px(9120), px(7080)), 3, client);
+    Line3 = new LineControl(QPoint(px(9120), px(8280)), QPoint(px(9120), px(1080)), 3, client);
+
+    Timer1 = new TimerControl(this);
+    Timer1->setInterval(1);
+    Timer1->setEnabled(true);
+
+    const std::pair<QObject*, const char*> names[] = {
+        { Drive1, "Drive1" }, { Dir1, "Dir1" }, { File1, "File1" }, { Label1, "Label1" },
+        { Picture1, "Picture1" }, { Picture2, "Picture2" }, { MrLabel, "MrLabel" }, { Label2, "Label2" },
+        { Label3, "Label3" }, { Command1, "Command1" }, { Command2, "Command2" }, { Picture3, "Picture3" },
+        { Label4, "Label4" }, { Line1, "Line1" }, { Line2, "Line2" }, { Line3, "Line3" }, { Timer1, "Timer1" },
+    };
+    for (const auto& [object, name] : names)
+        object->setObjectName(QLatin1String(name));
+
+    QWidget* order[] = { Drive1, Dir1, File1, Picture1, Picture2, Command1, Command2, Picture3 };
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+
+    connect(Drive1, &DriveListBox::change, this, &MainForm::Drive1_Change);
+    connect(Dir1, &FolderListBox::change, this, &MainForm::Dir1_Change);
+    connect(File1, &FileListBox::click, this, &MainForm::File1_Click);
+    connect(File1, &FileListBox::dblClick, this, &MainForm::File1_DblClick);
+    connect(Command1, &QPushButton::clicked, this, &MainForm::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &MainForm::Command2_Click);
+    connect(Timer1, &TimerControl::tick, this, &MainForm::Timer1_Timer);
+}
+
+void MainForm::buildMenus()
+{
+    menuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    menuFile->setObjectName(QStringLiteral("menuFile"));
+    menuExit = menuFile->addAction(QStringLiteral("&Exit Ambrel..."));
+    menuExit->setObjectName(QStringLiteral("menuExit"));
+
+    menuOptions = menuBar()->addMenu(QStringLiteral("&Options"));
+    menuOptions->setObjectName(QStringLiteral("menuOptions"));
+    menuFilter = menuOptions->addAction(QStringLiteral("F&ile Filtering"));
+    menuFilter->setObjectName(QStringLiteral("menuFilter"));
+    menuFilter->setCheckable(true);
+    menuFilter->setChecked(false);
+
+    menuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    menuHelp->setObjectName(QStringLiteral("menuHelp"));
+    menuGenHelp = menuHelp->addAction(QStringLiteral("&General Help..."));
+    menuGenHelp->setObjectName(QStringLiteral("menuGenHelp"));
+    MrDash2 = menuHelp->addSeparator();
+    MrDash2->setObjectName(QStringLiteral("MrDash2"));
+    menuAbout = menuHelp->addAction(QStringLiteral("&About..."));
+    menuAbout->setObjectName(QStringLiteral("menuAbout"));
+
+    // A checkable action would flip its own check mark before the handler runs; the toggle
+    // alone decides it.
+    connect(menuFilter, &QAction::triggered, this, [this] {
+        menuFilter->setChecked(!menuFilter->isChecked());
+        menuFilter_Click();
+    });
+    connect(menuExit, &QAction::triggered, this, &MainForm::menuExit_Click);
+    connect(menuGenHelp, &QAction::triggered, this, &MainForm::menuGenHelp_Click);
+    connect(menuAbout, &QAction::triggered, this, &MainForm::menuAbout_Click);
+}
+
+QRect MainForm::restoredClientArea()
+{
+    return QRect(px(0), px(660), px(12000), px(7815));
+}
+
+void MainForm::showAtStart()
+{
+    const QRect client = restoredClientArea();
+    const int menuHeight = menuBar()->sizeHint().height();
+    setGeometry(client.adjusted(0, -menuHeight, 0, 0));
+    showMaximized();
+    Drive1->setFocus(Qt::OtherFocusReason);
+}
+
+void MainForm::setLabelByRule()
+{
+    MrLabel->setCaption(QStringLiteral("Selected File: ") + displayName(File1->FileName()));
+}
+
+void MainForm::Form_Load()
+{
+    filterFlag = 1;
+}
+
+void MainForm::Drive1_Change()
+{
+    for (;;) {
+        QString reason;
+        if (Dir1->setPath(Drive1->Drive(), &reason)) {
+            setLabelByRule();
+            return;
+        }
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Device Unavailable"),
+                        QStringLiteral("The device that you are trying to use is unavailable. If this is a network "
+                                       "device, please make sure that the network is functioning properly"),
+                        QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("deviceUnavailable"));
+        // One role for both keeps Retry first on every desktop's button order.
+        QPushButton* retry = box.addButton(QStringLiteral("&Retry"), QMessageBox::ActionRole);
+        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::ActionRole);
+        box.setDefaultButton(retry);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() != retry)
+            return;
+    }
+}
+
+void MainForm::Dir1_Change()
+{
+    QString reason;
+    if (!File1->setPath(Dir1->Path(), &reason)) {
+        QMessageBox::warning(this, QStringLiteral("Ambrel"),
+                             QStringLiteral("The files of %1 cannot be listed: %2")
+                                 .arg(displayName(Dir1->Path()), reason));
+    }
+    setLabelByRule();
+}
+
+void MainForm::File1_Click()
+{
+    setLabelByRule();
+}
+
+void MainForm::File1_DblClick()
+{
+    playSelected();
+}
+
+void MainForm::Command1_Click()
+{
+    playSelected();
+}
+
+void MainForm::playSelected()
+{
+    const QByteArray path = composePlayPath(Dir1->Path(), File1->FileName());
+    m_env.sound->play(path.constData(), SND_ASYNC);
+}
+
+void MainForm::Command2_Click()
+{
+    toggleFilter();
+}
+
+void MainForm::menuFilter_Click()
+{
+    toggleFilter();
+}
+
+void MainForm::toggleFilter()
+{
+    const std::optional<FilterState> next = filterToggleTarget(filterFlag);
+    if (!next)
+        return;
+    Command2->setText(next->caption);
+    menuFilter->setChecked(next->checked);
+    filterFlag = next->flag;
+    File1->setPattern(next->pattern);
+}
+
+void MainForm::Timer1_Timer()
+{
+    Label2->setCaption(timeCaption(m_env.clock->currentTime()));
+    Label3->setCaption(dateCaption(m_env.clock->currentDate()));
+}
+
+void MainForm::menuExit_Click()
+{
+    close();
+}
+
+void MainForm::menuGenHelp_Click()
+{
+    HelpForm form(this);
+    form.exec();
+}
+
+void MainForm::menuAbout_Click()
+{
+    AboutForm form(this);
+    form.exec();
+}
+
+} // namespace ambrel

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+namespace ambrel {
+
+// An invisible timer control with a millisecond interval. Like the timers of the desktops
+// this program grew up on, it has a floor: ticks come no faster than once a display frame,
+// whatever the interval asks, so a 1 ms interval does not keep a core busy.
+class TimerControl : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kFloorMs = 16;
+
+    explicit TimerControl(QObject* parent = nullptr);
+
+    int Interval() const { return m_interval; }
+    void setInterval(int ms);
+    bool Enabled() const { return m_timer.isActive(); }
+    void setEnabled(bool on);
+    // The period ticks actually come at.
+    int effectiveInterval() const { return m_timer.interval(); }
+
+signals:
+    void tick();
+
+private:
+    QTimer m_timer;
+    int m_interval = 0;
+};
+
+} // namespace ambrel

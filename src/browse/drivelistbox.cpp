@@ -1,0 +1,53 @@
+#include "drivelistbox.h"
+
+#include "filesystem.h"
+
+#include <QSignalBlocker>
+
+namespace ambrel {
+
+DriveListBox::DriveListBox(std::shared_ptr<const VolumeSource> volumes, const QByteArray& startFolder,
+                           QWidget* parent)
+    : QComboBox(parent)
+    , m_source(std::move(volumes))
+{
+    setAccessibleName(QStringLiteral("Drives"));
+    m_volumes = m_source->volumes();
+    const int start = volumeOf(m_volumes, startFolder);
+    m_drive = start >= 0 ? m_volumes[static_cast<size_t>(start)].mountPoint : QByteArrayLiteral("/");
+    refill();
+    connect(this, &QComboBox::activated, this, &DriveListBox::onActivated);
+}
+
+void DriveListBox::refill()
+{
+    const QSignalBlocker blocker(this);
+    clear();
+    bool shown = false;
+    for (const Volume& v : m_volumes) {
+        addItem(displayName(v.mountPoint), v.mountPoint);
+        shown = shown || v.mountPoint == m_drive;
+    }
+    // A drive that went away stays shown until the user picks another one.
+    if (!shown)
+        addItem(displayName(m_drive), m_drive);
+    setCurrentIndex(findData(m_drive));
+}
+
+void DriveListBox::showPopup()
+{
+    m_volumes = m_source->volumes();
+    refill();
+    QComboBox::showPopup();
+}
+
+void DriveListBox::onActivated(int index)
+{
+    const QByteArray picked = itemData(index).toByteArray();
+    if (picked.isEmpty() || picked == m_drive)
+        return;
+    m_drive = picked;
+    emit change();
+}
+
+} // namespace ambrel

@@ -1,0 +1,87 @@
+#include "filelistbox.h"
+
+#include <QItemSelectionModel>
+
+namespace ambrel {
+
+void NameListModel::setEntries(std::vector<NamedEntry> entries)
+{
+    beginResetModel();
+    m_entries = std::move(entries);
+    endResetModel();
+}
+
+int NameListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_entries.size());
+}
+
+QVariant NameListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return m_entries[static_cast<size_t>(index.row())].display;
+    return {};
+}
+
+FileListBox::FileListBox(std::shared_ptr<const FileSystem> fs, const QByteArray& startFolder, QWidget* parent)
+    : QListView(parent)
+    , m_fs(std::move(fs))
+    , m_path(startFolder)
+{
+    setAccessibleName(QStringLiteral("Files"));
+    setModel(&m_model);
+    setUniformItemSizes(true);
+    setEditTriggers(NoEditTriggers);
+    setSelectionMode(SingleSelection);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_relisting && selectionModel()->hasSelection())
+            emit click();
+    });
+    connect(this, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            emit dblClick();
+    });
+    QString ignored;
+    relist(&ignored);
+}
+
+bool FileListBox::setPath(const QByteArray& folder, QString* error)
+{
+    m_path = folder;
+    QString reason;
+    const bool ok = relist(&reason);
+    if (!ok && error)
+        *error = reason;
+    return ok;
+}
+
+void FileListBox::setPattern(const QString& pattern)
+{
+    m_pattern = pattern;
+    QString ignored;
+    relist(&ignored);
+}
+
+bool FileListBox::relist(QString* error)
+{
+    m_relisting = true;
+    const Listing listing = m_fs->list(m_path);
+    m_model.setEntries(listing.ok ? matchingFiles(listing, m_pattern) : std::vector<NamedEntry> {});
+    selectionModel()->clear();
+    m_relisting = false;
+    if (!listing.ok)
+        *error = listing.error;
+    return listing.ok;
+}
+
+QByteArray FileListBox::FileName() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return {};
+    return m_model.entry(selected.first().row()).name;
+}
+
+} // namespace ambrel

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "filesystem.h"
+#include "folderlisting.h"
+
+#include <QAbstractListModel>
+#include <QListView>
+
+#include <memory>
+
+namespace ambrel {
+
+// Display names over native names; one vector each, no object per entry.
+class NameListModel final : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setEntries(std::vector<NamedEntry> entries);
+    const NamedEntry& entry(int row) const { return m_entries[static_cast<size_t>(row)]; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::vector<NamedEntry> m_entries;
+};
+
+// The file list: the files of one folder whose names match Pattern. Every new listing
+// (new Path or Pattern) starts with nothing selected. `click` is raised when the user
+// selects an entry, `dblClick` when they double-click one (after the first press's click).
+class FileListBox : public QListView
+{
+    Q_OBJECT
+public:
+    FileListBox(std::shared_ptr<const FileSystem> fs, const QByteArray& startFolder, QWidget* parent = nullptr);
+
+    QByteArray Path() const { return m_path; }
+    // Lists `folder`. When it cannot be listed the list is empty, Path still names the folder
+    // (so the lists stay in step) and `error` gets the system's reason.
+    bool setPath(const QByteArray& folder, QString* error = nullptr);
+
+    QString Pattern() const { return m_pattern; }
+    void setPattern(const QString& pattern);
+
+    // The bare name of the selected entry; empty when none is selected.
+    QByteArray FileName() const;
+
+signals:
+    void click();
+    void dblClick();
+
+private:
+    bool relist(QString* error);
+
+    std::shared_ptr<const FileSystem> m_fs;
+    NameListModel m_model;
+    QByteArray m_path;
+    QString m_pattern = QStringLiteral("*.*");
+    bool m_relisting = false;
+};
+
+} // namespace ambrel

@@ -1,0 +1,248 @@
+#include "decoder.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ambrel {
+
+namespace {
+
+constexpr int kMaxChannels = 64;
+constexpr int kMinRate = 1000;
+constexpr int kMaxRate = 768000;
+constexpr std::int64_t kChunkFrames = 4096;
+
+SNDFILE* asFile(void* p)
+{
+    return static_cast<SNDFILE*>(p);
+}
+
+// Bytes one sample takes at least in the file, or 0 where the format gives no fixed bound.
+double minBytesPerSample(int format)
+{
+    const int container = format & SF_FORMAT_TYPEMASK;
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+        return 1;
+    case SF_FORMAT_PCM_16:
+        return 2;
+    case SF_FORMAT_PCM_24:
+        return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+        return 4;
+    case SF_FORMAT_DOUBLE:
+        return 8;
+    default:
+        break;
+    }
+    // Compressed WAV flavours: GSM 6.10, the densest, packs 320 samples into 65 bytes.
+    if (container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX || container == SF_FORMAT_RF64)
+        return 65.0 / 320.0 * 0.9;
+    return 0;
+}
+
+sf_count_t memLength(void* user)
+{
+    return static_cast<Decoder::Memory*>(user)->size;
+}
+
+sf_count_t memSeek(sf_count_t offset, int whence, void* user)
+{
+    auto* m = static_cast<Decoder::Memory*>(user);
+    sf_count_t base = 0;
+    if (whence == SEEK_CUR)
+        base = m->pos;
+    else if (whence == SEEK_END)
+        base = m->size;
+    const sf_count_t target = base + offset;
+    if (target < 0 || target > m->size)
+        return -1;
+    m->pos = target;
+    return m->pos;
+}
+
+sf_count_t memRead(void* ptr, sf_count_t count, void* user)
+{
+    auto* m = static_cast<Decoder::Memory*>(user);
+    const sf_count_t n = std::max<sf_count_t>(0, std::min(count, m->size - m->pos));
+    if (n > 0)
+        std::memcpy(ptr, m->data + m->pos, static_cast<size_t>(n));
+    m->pos += n;
+    return n;
+}
+
+sf_count_t memWrite(const void*, sf_count_t, void*)
+{
+    return 0;
+}
+
+sf_count_t memTell(void* user)
+{
+    return static_cast<Decoder::Memory*>(user)->pos;
+}
+
+} // namespace
+
+Decoder::~Decoder()
+{
+    if (m_file)
+        sf_close(asFile(m_file));
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::unique_ptr<Decoder> Decoder::openFile(const QByteArray& path, QString* error)
+{
+    // O_NONBLOCK so that a FIFO named like a sound file cannot hang the open; the type check
+    // is made on the open descriptor, so nothing can be swapped in between.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *error = QStringLiteral("not a regular file");
+        ::close(fd);
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+
+    SF_INFO info {};
+    // The descriptor stays ours: libsndfile's own close on a failed open is not relied upon.
+    std::unique_ptr<Decoder> d(new Decoder);
+    d->m_fd = fd;
+    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+    if (!file) {
+        *error = QString::fromLocal8Bit(sf_strerror(nullptr));
+        return nullptr;
+    }
+    return finishOpen(std::move(d), file, &info, st.st_size, error);
+}
+
+std::unique_ptr<Decoder> Decoder::openMemory(const void* data, std::size_t size, QString* error)
+{
+    std::unique_ptr<Decoder> d(new Decoder);
+    d->m_memory = std::make_unique<Memory>();
+    d->m_memory->data = static_cast<const unsigned char*>(data);
+    d->m_memory->size = static_cast<std::int64_t>(size);
+    SF_VIRTUAL_IO io { memLength, memSeek, memRead, memWrite, memTell };
+    SF_INFO info {};
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, d->m_memory.get());
+    if (!file) {
+        *error = QString::fromLocal8Bit(sf_strerror(nullptr));
+        return nullptr;
+    }
+    return finishOpen(std::move(d), file, &info, static_cast<std::int64_t>(size), error);
+}
+
+std::unique_ptr<Decoder> Decoder::finishOpen(std::unique_ptr<Decoder> d, void* sndfile, const void* infoPtr,
+                                             std::int64_t byteSize, QString* error)
+{
+    const SF_INFO& info = *static_cast<const SF_INFO*>(infoPtr);
+    d->m_file = sndfile;
+    d->m_channels = info.channels;
+    d->m_sampleRate = info.samplerate;
+    d->m_frames = info.frames;
+    d->m_format = info.format;
+
+    if (info.channels < 1 || info.channels > kMaxChannels) {
+        *error = QStringLiteral("unsupported channel count %1").arg(info.channels);
+        return nullptr;
+    }
+    if (info.samplerate < kMinRate || info.samplerate > kMaxRate) {
+        *error = QStringLiteral("unsupported sample rate %1").arg(info.samplerate);
+        return nullptr;
+    }
+    if (info.frames <= 0) {
+        *error = QStringLiteral("the file holds no sound");
+        return nullptr;
+    }
+    const double perSample = minBytesPerSample(info.format);
+    if (perSample > 0) {
+        const double claimed = static_cast<double>(info.frames) * info.channels * perSample;
+        if (claimed > static_cast<double>(byteSize)) {
+            *error = QStringLiteral("the header claims more sound than the file holds");
+            return nullptr;
+        }
+    }
+    d->m_scratch.resize(static_cast<size_t>(kChunkFrames * info.channels));
+    return d;
+}
+
+std::int64_t Decoder::readStereo(float* out, std::int64_t frames)
+{
+    std::int64_t done = 0;
+    while (done < frames) {
+        const sf_count_t want = std::min(frames - done, kChunkFrames);
+        const sf_count_t got = sf_readf_float(asFile(m_file), m_scratch.data(), want);
+        if (got <= 0)
+            break;
+        mixToStereo(m_scratch.data(), m_channels, out + done * 2, got);
+        done += got;
+        if (got < want)
+            break;
+    }
+    return done;
+}
+
+void mixToStereo(const float* in, int channels, float* out, std::int64_t frames)
+{
+    if (channels == 1) {
+        for (std::int64_t i = 0; i < frames; ++i)
+            out[2 * i] = out[2 * i + 1] = in[i];
+        return;
+    }
+    if (channels == 2) {
+        std::copy(in, in + frames * 2, out);
+        return;
+    }
+    constexpr float kCentre = 0.70710678f;
+    float left[kMaxChannels] = {};
+    float right[kMaxChannels] = {};
+    const int n = std::min(channels, kMaxChannels);
+    left[0] = 1;
+    right[1] = 1;
+    left[2] = right[2] = kCentre;
+    bool toLeft = true;
+    for (int c = 3; c < n; ++c) {
+        if (c == 3 && n >= 6)
+            continue; // LFE
+        (toLeft ? left : right)[c] = 1;
+        toLeft = !toLeft;
+    }
+    float sumL = 0, sumR = 0;
+    for (int c = 0; c < n; ++c) {
+        sumL += left[c];
+        sumR += right[c];
+    }
+    for (int c = 0; c < n; ++c) {
+        left[c] /= sumL;
+        right[c] /= sumR;
+    }
+    for (std::int64_t i = 0; i < frames; ++i) {
+        const float* f = in + i * channels;
+        float l = 0, r = 0;
+        for (int c = 0; c < n; ++c) {
+            l += left[c] * f[c];
+            r += right[c] * f[c];
+        }
+        out[2 * i] = l;
+        out[2 * i + 1] = r;
+    }
+}
+
+} // namespace ambrel

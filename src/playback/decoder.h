@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace ambrel {
+
+// One sound file opened for streaming through libsndfile, with the sanity checks that its
+// header numbers need before they are trusted. Reads come out as interleaved stereo floats.
+class Decoder
+{
+public:
+    ~Decoder();
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    // Opens a regular file (folders, FIFOs and devices are refused without blocking).
+    static std::unique_ptr<Decoder> openFile(const QByteArray& path, QString* error);
+    // Decodes from memory the caller keeps alive; used by the fuzzer and tests.
+    static std::unique_ptr<Decoder> openMemory(const void* data, std::size_t size, QString* error);
+
+    int channels() const { return m_channels; }
+    int sampleRate() const { return m_sampleRate; }
+    std::int64_t frames() const { return m_frames; }
+    int format() const { return m_format; }
+
+    // Up to `frames` frames into `out` (2 floats a frame); returns the frames read, 0 at the end.
+    std::int64_t readStereo(float* out, std::int64_t frames);
+
+    struct Memory {
+        const unsigned char* data = nullptr;
+        std::int64_t size = 0;
+        std::int64_t pos = 0;
+    };
+
+private:
+    Decoder() = default;
+    static std::unique_ptr<Decoder> finishOpen(std::unique_ptr<Decoder> d, void* sndfile, const void* info,
+                                               std::int64_t byteSize, QString* error);
+
+    void* m_file = nullptr; // SNDFILE*
+    int m_fd = -1;
+    int m_channels = 0;
+    int m_sampleRate = 0;
+    std::int64_t m_frames = 0;
+    int m_format = 0;
+    std::vector<float> m_scratch;
+    std::unique_ptr<Memory> m_memory;
+};
+
+// Mixes interleaved frames of `channels` channels down (or up) to stereo. Mono goes to both
+// sides; from three channels on, channel 3 is taken as the centre (to both sides at -3 dB),
+// with six or more channel 4 as LFE (left out), and the rest alternate left and right; each
+// side is scaled so that full-scale input cannot clip.
+void mixToStereo(const float* in, int channels, float* out, std::int64_t frames);
+
+} // namespace ambrel

@@ -1,0 +1,11 @@
+#include "playpath.h"
+
+namespace ambrel {
+
+QByteArray composePlayPath(const QByteArray& folderPath, const QByteArray& fileName)
+{
+    const bool endsInSeparator = folderPath.right(1) == QByteArray(1, kPathSeparator);
+    return endsInSeparator ? folderPath + fileName : folderPath + kPathSeparator + fileName;
+}
+
+} // namespace ambrel

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace ambrel {
+
+constexpr char kPathSeparator = '/';
+
+// The full path of a file in a folder: the folder path, one separator unless the folder
+// path already ends in one, then the file name. Nothing is checked: an empty file name
+// gives the folder path with a trailing separator.
+QByteArray composePlayPath(const QByteArray& folderPath, const QByteArray& fileName);
+
+} // namespace ambrel

@@ -1,0 +1,488 @@
+#include "sdlsoundservice.h"
+
+#include "decoder.h"
+#include "framering.h"
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace ambrel {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::size_t kRingFrames = 1 << 16; // about 1.4 s at 48 kHz
+constexpr std::int64_t kDecodeFrames = 1024;
+constexpr std::size_t kTransferFrames = 4096;
+constexpr auto kFeedInterval = std::chrono::milliseconds(5);
+
+struct Voice {
+    std::uint64_t request = 0;
+    QByteArray path;
+    SteadyClock::time_point requested;
+    std::unique_ptr<Decoder> decoder;
+    SDL_AudioStream* stream = nullptr;
+    FrameRing ring { kRingFrames };
+    bool inputDone = false;                // worker only
+    bool startReported = false;            // worker only
+    std::atomic<bool> decodeDone { false }; // all frames are in the ring
+    std::atomic<bool> started { false };
+    SteadyClock::time_point firstFrame;    // written by the callback before `started`
+
+    // Owned by the callback until the voice is retired.
+    Voice* nextRetired = nullptr;
+    PlayOutcome endReason = PlayOutcome::Finished;
+
+    ~Voice()
+    {
+        if (stream)
+            SDL_FreeAudioStream(stream);
+    }
+};
+
+} // namespace
+
+struct SdlSoundService::Impl {
+    Options options;
+
+    // Requests from play(), under `mutex`.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+    bool hasRequest = false;
+    QByteArray requestPath;
+    std::uint64_t requestId = 0;
+    SteadyClock::time_point requestTime;
+    std::uint64_t lastRequestId = 0;
+    bool workerBusy = false;
+    bool closeRequested = false;
+    std::condition_variable closeDone;
+    struct Superseded {
+        std::uint64_t id;
+        QByteArray path;
+        SteadyClock::time_point requested;
+    };
+    std::vector<Superseded> superseded;
+    std::atomic<bool> noDevice { false };
+    std::atomic<int> openedRate { 0 };
+
+    // Worker-side device state.
+    SDL_AudioDeviceID device = 0;
+    SDL_AudioSpec have {};
+    bool audioInitialised = false;
+    std::vector<Voice*> live; // handed to the callback, not yet reaped
+    SteadyClock::time_point lastActive = SteadyClock::now();
+    std::vector<float> decodeBuffer = std::vector<float>(kDecodeFrames * 2);
+    std::vector<float> transferBuffer = std::vector<float>(kTransferFrames * 2);
+
+    // Callback state: touched by the callback, or by the worker under the device lock.
+    Voice* current = nullptr;
+    Voice* next = nullptr;
+    bool replacePending = false;
+    bool fading = false;
+    int fadeLength = 240;
+    int fadeLeft = 0;
+    Voice* retired = nullptr;
+
+    std::thread worker;
+
+    void report(const Voice& v, PlayOutcome outcome, const QString& detail = {})
+    {
+        report(v.request, v.path, v.requested, outcome, detail);
+    }
+    void report(std::uint64_t id, const QByteArray& path, SteadyClock::time_point requested, PlayOutcome outcome,
+                const QString& detail)
+    {
+        if (!options.onReport)
+            return;
+        PlayReport r;
+        r.request = id;
+        r.path = path;
+        r.outcome = outcome;
+        r.detail = detail;
+        r.requested = requested;
+        r.when = outcome == PlayOutcome::Started ? SteadyClock::time_point() : SteadyClock::now();
+        options.onReport(r);
+    }
+
+    static void SDLCALL callback(void* user, Uint8* bytes, int length)
+    {
+        static_cast<Impl*>(user)->mix(reinterpret_cast<float*>(bytes), length / static_cast<int>(2 * sizeof(float)));
+    }
+
+    void retire(Voice* v, PlayOutcome reason)
+    {
+        v->endReason = reason;
+        v->nextRetired = retired;
+        retired = v;
+    }
+
+    // The audio callback: no locks, no allocation, no I/O.
+    void mix(float* out, int frames)
+    {
+        int pos = 0;
+        while (pos < frames) {
+            if (replacePending && !fading) {
+                if (current) {
+                    fading = true;
+                    fadeLeft = fadeLength;
+                } else {
+                    current = next;
+                    next = nullptr;
+                    replacePending = false;
+                }
+            }
+            if (!current)
+                break;
+            const int want = fading ? std::min(frames - pos, fadeLeft) : frames - pos;
+            float* dst = out + pos * 2;
+            const int got = static_cast<int>(current->ring.read(dst, static_cast<std::size_t>(want)));
+            if (got > 0 && !current->started.load(std::memory_order_relaxed)) {
+                current->firstFrame = SteadyClock::now();
+                current->started.store(true, std::memory_order_release);
+            }
+            pos += got;
+            if (fading) {
+                for (int i = 0; i < got; ++i) {
+                    const float gain = static_cast<float>(fadeLeft - i - 1) / static_cast<float>(fadeLength);
+                    dst[2 * i] *= gain;
+                    dst[2 * i + 1] *= gain;
+                }
+                fadeLeft -= got;
+                if (fadeLeft <= 0 || got < want) {
+                    retire(current, PlayOutcome::Replaced);
+                    current = next;
+                    next = nullptr;
+                    replacePending = false;
+                    fading = false;
+                }
+                continue;
+            }
+            if (got < want) {
+                if (current->decodeDone.load(std::memory_order_acquire) && current->ring.readable() == 0) {
+                    retire(current, PlayOutcome::Finished);
+                    current = nullptr;
+                    continue;
+                }
+                break; // the worker is behind: silence until it catches up
+            }
+        }
+        std::fill(out + pos * 2, out + frames * 2, 0.0f);
+    }
+
+    bool ensureDevice(QString* error)
+    {
+        if (device)
+            return true;
+        if (!audioInitialised) {
+            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+            SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Ambrel");
+            SDL_SetHint(SDL_HINT_APP_NAME, "Ambrel");
+            SDL_SetMainReady();
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+                *error = QString::fromUtf8(SDL_GetError());
+                return false;
+            }
+            audioInitialised = true;
+        }
+        SDL_AudioSpec want {};
+        want.freq = options.deviceRate;
+        want.format = AUDIO_F32SYS;
+        want.channels = 2;
+        want.samples = static_cast<Uint16>(options.bufferFrames);
+        want.callback = &Impl::callback;
+        want.userdata = this;
+        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        if (!device) {
+            *error = QString::fromUtf8(SDL_GetError());
+            // Let the next attempt start from scratch, so a server that starts later is found.
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            audioInitialised = false;
+            return false;
+        }
+        fadeLength = std::max(1, static_cast<int>(have.freq * options.fade.count() / 1000));
+        openedRate.store(have.freq);
+        SDL_PauseAudioDevice(device, 0);
+        return true;
+    }
+
+    void shutDevice(PlayOutcome reasonForLive)
+    {
+        if (device) {
+            SDL_CloseAudioDevice(device);
+            device = 0;
+            openedRate.store(0);
+        }
+        // The callback no longer runs: everything it held is ours now.
+        reap();
+        std::vector<Voice*> orphans = live;
+        live.clear();
+        for (Voice* v : orphans) {
+            if (v->startReported || reasonForLive != PlayOutcome::Replaced)
+                report(*v, reasonForLive);
+            delete v;
+        }
+        current = next = nullptr;
+        replacePending = fading = false;
+        if (audioInitialised) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            audioInitialised = false;
+        }
+    }
+
+    // Hands `v` (or silence, for nullptr) to the callback, which fades out what plays.
+    void swapTo(Voice* v)
+    {
+        Voice* dropped = nullptr;
+        SDL_LockAudioDevice(device);
+        dropped = next;
+        next = v;
+        replacePending = current != nullptr || v != nullptr || dropped != nullptr;
+        SDL_UnlockAudioDevice(device);
+        if (dropped) {
+            live.erase(std::remove(live.begin(), live.end(), dropped), live.end());
+            report(*dropped, PlayOutcome::Replaced);
+            delete dropped;
+        }
+        if (v)
+            live.push_back(v);
+    }
+
+    void reap()
+    {
+        Voice* list = nullptr;
+        if (device)
+            SDL_LockAudioDevice(device);
+        list = retired;
+        retired = nullptr;
+        if (device)
+            SDL_UnlockAudioDevice(device);
+        while (list) {
+            Voice* v = list;
+            list = v->nextRetired;
+            live.erase(std::remove(live.begin(), live.end(), v), live.end());
+            reportStart(*v);
+            report(*v, v->endReason);
+            delete v;
+        }
+    }
+
+    void reportStart(Voice& v)
+    {
+        if (v.startReported || !v.started.load(std::memory_order_acquire))
+            return;
+        v.startReported = true;
+        if (!options.onReport)
+            return;
+        PlayReport r;
+        r.request = v.request;
+        r.path = v.path;
+        r.outcome = PlayOutcome::Started;
+        r.requested = v.requested;
+        r.when = v.firstFrame;
+        options.onReport(r);
+    }
+
+    // Moves decoded, converted frames into the voice's ring while there is room.
+    void feed(Voice& v)
+    {
+        while (!v.decodeDone.load(std::memory_order_relaxed)) {
+            const int available = SDL_AudioStreamAvailable(v.stream);
+            if (available > 0) {
+                const std::size_t room = std::min(v.ring.writable(), kTransferFrames);
+                if (room == 0)
+                    return;
+                const int bytes = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(available),
+                                                                          room * 2 * sizeof(float)));
+                const int got = SDL_AudioStreamGet(v.stream, transferBuffer.data(), bytes);
+                if (got <= 0)
+                    return;
+                v.ring.write(transferBuffer.data(), static_cast<std::size_t>(got) / (2 * sizeof(float)));
+                continue;
+            }
+            if (v.inputDone) {
+                v.decodeDone.store(true, std::memory_order_release);
+                return;
+            }
+            if (v.ring.writable() == 0)
+                return;
+            const std::int64_t n = v.decoder->readStereo(decodeBuffer.data(), kDecodeFrames);
+            if (n > 0) {
+                SDL_AudioStreamPut(v.stream, decodeBuffer.data(), static_cast<int>(n * 2 * sizeof(float)));
+            } else {
+                SDL_AudioStreamFlush(v.stream);
+                v.inputDone = true;
+            }
+        }
+    }
+
+    void handle(std::uint64_t id, const QByteArray& path, SteadyClock::time_point requested)
+    {
+        // Whatever becomes of the new request, what plays now ends.
+        if (device && (current || next || !live.empty()))
+            swapTo(nullptr);
+
+        QString error;
+        std::unique_ptr<Decoder> decoder = Decoder::openFile(path, &error);
+        if (!decoder) {
+            report(id, path, requested, PlayOutcome::NotPlayable, error);
+            return;
+        }
+        if (!ensureDevice(&error)) {
+            noDevice.store(true);
+            report(id, path, requested, PlayOutcome::NoDevice, error);
+            return;
+        }
+        noDevice.store(false);
+        auto* v = new Voice;
+        v->request = id;
+        v->path = path;
+        v->requested = requested;
+        v->decoder = std::move(decoder);
+        v->stream = SDL_NewAudioStream(AUDIO_F32SYS, 2, v->decoder->sampleRate(), have.format, have.channels,
+                                       have.freq);
+        if (!v->stream) {
+            report(*v, PlayOutcome::NotPlayable, QString::fromUtf8(SDL_GetError()));
+            delete v;
+            return;
+        }
+        // Fill before the callback sees it: a short sound is then whole in the ring.
+        feed(*v);
+        swapTo(v);
+    }
+
+    void run()
+    {
+        for (;;) {
+            std::uint64_t id = 0;
+            QByteArray path;
+            SteadyClock::time_point requested;
+            std::vector<Superseded> dropped;
+            bool closeNow = false;
+            {
+                std::unique_lock lock(mutex);
+                workerBusy = !live.empty();
+                const auto wait = live.empty() ? (device ? options.idleClose : std::chrono::milliseconds(60000))
+                                               : std::chrono::milliseconds(kFeedInterval);
+                wake.wait_for(lock, wait, [&] { return stop || hasRequest || closeRequested; });
+                if (stop)
+                    break;
+                dropped.swap(superseded);
+                closeNow = closeRequested;
+                if (hasRequest) {
+                    hasRequest = false;
+                    id = requestId;
+                    path = requestPath;
+                    requested = requestTime;
+                    workerBusy = true;
+                }
+            }
+            for (const Superseded& sup : dropped)
+                report(sup.id, sup.path, sup.requested, PlayOutcome::Replaced, QStringLiteral("not started"));
+            if (id)
+                handle(id, path, requested);
+            if (closeNow) {
+                shutDevice(PlayOutcome::Replaced);
+                std::lock_guard lock(mutex);
+                closeRequested = false;
+                closeDone.notify_all();
+                continue;
+            }
+            if (device && SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED)
+                shutDevice(PlayOutcome::DeviceLost);
+            reap();
+            for (Voice* v : live) {
+                feed(*v);
+                reportStart(*v);
+            }
+            const auto now = SteadyClock::now();
+            if (!live.empty() || id)
+                lastActive = now;
+            else if (device && now - lastActive >= options.idleClose)
+                shutDevice(PlayOutcome::Replaced);
+        }
+        shutDevice(PlayOutcome::Replaced);
+        std::lock_guard lock(mutex);
+        closeRequested = false;
+        closeDone.notify_all();
+    }
+};
+
+SdlSoundService::SdlSoundService()
+    : SdlSoundService(Options {})
+{
+}
+
+SdlSoundService::SdlSoundService(Options options)
+    : d(std::make_unique<Impl>())
+{
+    d->options = std::move(options);
+    d->worker = std::thread([impl = d.get()] { impl->run(); });
+}
+
+SdlSoundService::~SdlSoundService()
+{
+    {
+        std::lock_guard lock(d->mutex);
+        d->stop = true;
+    }
+    d->wake.notify_all();
+    d->worker.join();
+}
+
+std::uint32_t SdlSoundService::play(const char* path, std::uint32_t flags)
+{
+    if (!path || (flags & SND_ASYNC) == 0)
+        return 0;
+    const auto now = SteadyClock::now();
+    QByteArray copy(path);
+    {
+        std::lock_guard lock(d->mutex);
+        // A request the worker has not picked up yet is never started; it still gets its report.
+        if (d->hasRequest)
+            d->superseded.push_back({ d->requestId, d->requestPath, d->requestTime });
+        d->requestPath = std::move(copy);
+        d->requestId = ++d->lastRequestId;
+        d->requestTime = now;
+        d->hasRequest = true;
+    }
+    d->wake.notify_one();
+    return d->noDevice.load() ? 0 : 1;
+}
+
+bool SdlSoundService::waitIdle(std::chrono::milliseconds timeout)
+{
+    const auto deadline = SteadyClock::now() + timeout;
+    while (SteadyClock::now() < deadline) {
+        {
+            std::lock_guard lock(d->mutex);
+            if (!d->hasRequest && !d->workerBusy)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+void SdlSoundService::closeDevice()
+{
+    std::unique_lock lock(d->mutex);
+    d->closeRequested = true;
+    d->wake.notify_one();
+    d->closeDone.wait(lock, [&] { return !d->closeRequested; });
+}
+
+int SdlSoundService::deviceRate() const
+{
+    return d->openedRate.load();
+}
+
+} // namespace ambrel

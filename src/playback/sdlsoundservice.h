@@ -1,0 +1,70 @@
+#pragma once
+
+#include "soundservice.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace ambrel {
+
+enum class PlayOutcome {
+    Started,     // the first frames reached the device
+    Finished,    // played to its end
+    Replaced,    // cut off (with a fade) or never started because a newer play came
+    NotPlayable, // no sound could be had from the path; `detail` says why
+    NoDevice,    // no sound output could be opened; `detail` says why
+    DeviceLost,  // the output went away while it played
+};
+
+struct PlayReport {
+    std::uint64_t request = 0; // 1 for the first play of the service, counting up
+    QByteArray path;
+    PlayOutcome outcome = PlayOutcome::Started;
+    QString detail;
+    std::chrono::steady_clock::time_point requested;
+    std::chrono::steady_clock::time_point when;
+};
+
+// The sound service on SDL2 audio and libsndfile. play() only hands the path to the
+// service's worker thread, which opens and decodes the file and streams it through a small
+// ring into SDL's audio callback; memory stays constant whatever the file's length. A new
+// play fades the sound that is playing out over a few milliseconds and starts the new one.
+// The device is opened at the first play, kept open while sounds come and closed after an
+// idle time, so that a sound server that restarts or starts later is found again.
+class SdlSoundService final : public SoundService
+{
+public:
+    struct Options {
+        int deviceRate = 48000;
+        int bufferFrames = 1024;
+        std::chrono::milliseconds fade { 5 };
+        std::chrono::milliseconds idleClose { 10000 };
+        // Told on the service's thread what became of each request.
+        std::function<void(const PlayReport&)> onReport;
+    };
+
+    SdlSoundService();
+    explicit SdlSoundService(Options options);
+    ~SdlSoundService() override;
+
+    std::uint32_t play(const char* path, std::uint32_t flags) override;
+
+    // For tests and benchmarks: waits until every request has been dealt with and nothing
+    // plays any more. False when the time ran out first.
+    bool waitIdle(std::chrono::milliseconds timeout);
+    // Closes the device now (it opens again at the next play).
+    void closeDevice();
+    // The rate the device was opened at, 0 while it is closed.
+    int deviceRate() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace ambrel
