@@ -166,15 +166,19 @@ WORD = "AMBREL"
 
 
 def palette256():
+    """The 16 standard colours, a 6 x 6 x 6 colour cube, then greys: 256 different colours."""
     colours = list(VGA16)
     for r in range(6):
         for g in range(6):
             for b in range(6):
-                colours.append((r * 51, g * 51, b * 51))
-    for i in range(24):
-        level = 8 + i * 10
-        colours.append((level, level, level))
-    assert len(colours) == 256
+                if (r * 51, g * 51, b * 51) not in colours:
+                    colours.append((r * 51, g * 51, b * 51))
+    level = 4
+    while len(colours) < 256:
+        if (level, level, level) not in colours:
+            colours.append((level, level, level))
+        level += 7
+    assert len(colours) == 256 and len(set(colours)) == 256
     return colours
 
 

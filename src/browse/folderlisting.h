@@ -23,6 +23,9 @@ std::vector<NamedEntry> matchingFiles(const Listing& listing, QStringView patter
 // The subfolders of a listing, without hidden ones, sorted like the files.
 std::vector<NamedEntry> visibleSubfolders(const Listing& listing);
 
+// Case-insensitive comparison in which runs of digits compare by their value.
+int naturalCompare(QStringView a, QStringView b);
+
 // Sorts in the lists' order: case-insensitive and numeric, ties broken by the bytes.
 void sortForDisplay(std::vector<NamedEntry>& entries);
 

@@ -28,6 +28,9 @@ SNDFILE* asFile(void* p)
 double minBytesPerSample(int format)
 {
     const int container = format & SF_FORMAT_TYPEMASK;
+    // Containers that compress whatever their subtype says: no bound from the file's size.
+    if (container == SF_FORMAT_FLAC || container == SF_FORMAT_OGG || container == SF_FORMAT_MPEG)
+        return 0;
     switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_S8:
     case SF_FORMAT_PCM_U8:
@@ -210,19 +213,36 @@ void mixToStereo(const float* in, int channels, float* out, std::int64_t frames)
         std::copy(in, in + frames * 2, out);
         return;
     }
-    constexpr float kCentre = 0.70710678f;
+    // The default speaker order of WAV files for each channel count, as weights to the
+    // left and right: front 1, centre and surrounds -3 dB, back centre -6 dB to both, LFE out.
+    constexpr float k3dB = 0.70710678f;
+    enum Speaker { FL, FR, FC, LFE, BL, BR, BC, SL, SR };
+    static const std::vector<std::vector<Speaker>> kLayouts = {
+        {}, {}, {},
+        { FL, FR, FC },
+        { FL, FR, BL, BR },
+        { FL, FR, FC, BL, BR },
+        { FL, FR, FC, LFE, BL, BR },
+        { FL, FR, FC, LFE, BC, SL, SR },
+        { FL, FR, FC, LFE, BL, BR, SL, SR },
+    };
     float left[kMaxChannels] = {};
     float right[kMaxChannels] = {};
     const int n = std::min(channels, kMaxChannels);
-    left[0] = 1;
-    right[1] = 1;
-    left[2] = right[2] = kCentre;
-    bool toLeft = true;
-    for (int c = 3; c < n; ++c) {
-        if (c == 3 && n >= 6)
-            continue; // LFE
-        (toLeft ? left : right)[c] = 1;
-        toLeft = !toLeft;
+    for (int c = 0; c < n; ++c) {
+        if (n >= static_cast<int>(kLayouts.size())) {
+            (c % 2 ? right : left)[c] = 1; // no known order: alternate sides
+            continue;
+        }
+        switch (kLayouts[static_cast<size_t>(n)][static_cast<size_t>(c)]) {
+        case FL: left[c] = 1; break;
+        case FR: right[c] = 1; break;
+        case FC: left[c] = right[c] = k3dB; break;
+        case LFE: break;
+        case BL: case SL: left[c] = k3dB; break;
+        case BR: case SR: right[c] = k3dB; break;
+        case BC: left[c] = right[c] = 0.5f; break;
+        }
     }
     float sumL = 0, sumR = 0;
     for (int c = 0; c < n; ++c) {

@@ -54,9 +54,9 @@ private:
 };
 
 // Mixes interleaved frames of `channels` channels down (or up) to stereo. Mono goes to both
-// sides; from three channels on, channel 3 is taken as the centre (to both sides at -3 dB),
-// with six or more channel 4 as LFE (left out), and the rest alternate left and right; each
-// side is scaled so that full-scale input cannot clip.
+// sides; three to eight channels are taken in WAV's default speaker order (3.0, quad, 5.0,
+// 5.1, 6.1, 7.1), with centre and surrounds at -3 dB and the LFE left out; more channels
+// alternate left and right. Each side is scaled so that full-scale input cannot clip.
 void mixToStereo(const float* in, int channels, float* out, std::int64_t frames);
 
 } // namespace ambrel

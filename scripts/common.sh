@@ -1,0 +1,40 @@
+# Shared by scripts/run and scripts/test: package set-up and configuring the build.
+# shellcheck shell=bash
+
+AMBREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# What building needs, and what the program needs to run on a desktop.
+AMBREL_BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libsndfile1-dev libsdl2-dev
+    fonts-liberation)
+# What the test suite and the benchmarks need on top.
+AMBREL_TEST_PACKAGES=(xvfb xauth pulseaudio pulseaudio-utils libbenchmark-dev desktop-file-utils appstream
+    clang libclang-rt-dev dpkg-dev file)
+
+# Installs whichever of the given Debian packages are missing; does nothing when all are there.
+ambrel_ensure_packages() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$pkg")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || { echo "Installing ${missing[*]} needs root or sudo." >&2; return 1; }
+        sudo=(sudo)
+    fi
+    echo "Installing ${missing[*]}"
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# Configures (first time only) and builds one preset.
+ambrel_build() {
+    local preset="$1"
+    local dir="$AMBREL_ROOT/build/$preset"
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        cmake --preset "$preset" -S "$AMBREL_ROOT" >/dev/null
+    fi
+    cmake --build "$dir" -j "$(nproc)"
+}

@@ -1,0 +1,262 @@
+// The browsing core: pattern matching, listing a real folder, sorting, paths and drives.
+#include "browse/filesystem.h"
+#include "browse/folderlisting.h"
+#include "browse/volumes.h"
+#include "browse/wildcard.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ambrel;
+
+namespace {
+
+void touch(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    QVERIFY2(fd >= 0, path.constData());
+    ::close(fd);
+}
+
+QStringList displays(const std::vector<NamedEntry>& entries)
+{
+    QStringList out;
+    for (const NamedEntry& e : entries)
+        out << e.display;
+    return out;
+}
+
+// Never answers until released: a hung network share.
+class HangingFileSystem final : public FileSystem
+{
+public:
+    Listing list(const QByteArray&) const override
+    {
+        std::unique_lock lock(m_mutex);
+        m_released.wait(lock, [&] { return m_open; });
+        return {};
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_released.notify_all();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_released;
+    bool m_open = false;
+};
+
+std::atomic<int> g_pumps { 0 };
+void countingPump(std::chrono::milliseconds)
+{
+    ++g_pumps;
+}
+
+} // namespace
+
+class TestBrowse : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pattern_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("wav lower") << "ding.wav" << "*.wav" << true;
+        QTest::newRow("wav upper") << "CHIMES.WAV" << "*.wav" << true;
+        QTest::newRow("wav mixed") << "Take.Wav" << "*.wav" << true;
+        QTest::newRow("other extension") << "notes.txt" << "*.wav" << false;
+        QTest::newRow("wav inside name only") << "x.wav.txt" << "*.wav" << false;
+        QTest::newRow("longer extension") << "x.wave" << "*.wav" << false;
+        QTest::newRow("bare wav name") << "wav" << "*.wav" << false;
+        QTest::newRow("dot wav only") << ".wav" << "*.wav" << true;
+        QTest::newRow("all: no dot") << "README" << "*.*" << true;
+        QTest::newRow("all: dotted") << "a.b.c" << "*.*" << true;
+        QTest::newRow("question mark") << "take1.wav" << "take?.wav" << true;
+        QTest::newRow("question needs one") << "take.wav" << "take?.wav" << false;
+        QTest::newRow("backtracking star") << "aaab.wav" << "*a*b.wav" << true;
+        QTest::newRow("non-ascii case") << QStringLiteral("ÉTÉ.WAV") << QStringLiteral("été.wav") << true;
+    }
+    void pattern()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, pattern);
+        QFETCH(bool, matches);
+        QCOMPARE(matchesPattern(name, pattern), matches);
+    }
+
+    // One folder with every kind of entry the file list must treat right.
+    void listsRealFolder()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray root = QFile::encodeName(dir.path());
+        const QByteArray nonUtf8("bad\xff\xfename.wav");
+        for (const QByteArray& name : { QByteArray("take10.wav"), QByteArray("take2.wav"), QByteArray("LOUD.WAV"),
+                                        QByteArray("README"), QByteArray("notes.txt"), QByteArray(".hidden.wav"),
+                                        QByteArray("sp ace $x 'q\".wav"), QByteArray("new\nline.wav"), nonUtf8 })
+            touch(childPath(root, name));
+        QVERIFY(::mkdir(childPath(root, "folder.wav").constData(), 0755) == 0);
+        QVERIFY(::mkdir(childPath(root, ".git").constData(), 0755) == 0);
+        QVERIFY(::symlink("take2.wav", childPath(root, "link.wav").constData()) == 0);
+        QVERIFY(::symlink("folder.wav", childPath(root, "linkdir").constData()) == 0);
+
+        const Listing listing = PosixFileSystem().list(root);
+        QVERIFY(listing.ok);
+
+        const std::vector<NamedEntry> all = matchingFiles(listing, u"*.*");
+        QCOMPARE(displays(all).size(), 9);
+        QVERIFY(!displays(all).contains(QStringLiteral(".hidden.wav")));
+        QVERIFY(!displays(all).contains(QStringLiteral("folder.wav")));
+        QVERIFY(!displays(all).contains(QStringLiteral("linkdir")));
+        QVERIFY(displays(all).contains(QStringLiteral("README")));
+
+        const std::vector<NamedEntry> wavs = matchingFiles(listing, u"*.wav");
+        QStringList names = displays(wavs);
+        QCOMPARE(names.size(), 7);
+        // Natural, case-insensitive order.
+        QVERIFY(names.indexOf(QStringLiteral("take2.wav")) < names.indexOf(QStringLiteral("take10.wav")));
+        QVERIFY(names.indexOf(QStringLiteral("LOUD.WAV")) < names.indexOf(QStringLiteral("take2.wav")));
+        // The odd names keep their bytes, so they can be opened again.
+        bool foundBad = false, foundNewline = false;
+        for (const NamedEntry& e : wavs) {
+            foundBad = foundBad || e.name == nonUtf8;
+            foundNewline = foundNewline || e.name == "new\nline.wav";
+            struct stat st {};
+            QVERIFY2(::stat(childPath(root, e.name).constData(), &st) == 0, e.name.constData());
+        }
+        QVERIFY(foundBad);
+        QVERIFY(foundNewline);
+
+        const QStringList folders = displays(visibleSubfolders(listing));
+        QCOMPARE(folders, QStringList({ QStringLiteral("folder.wav"), QStringLiteral("linkdir") }));
+    }
+
+    void naturalOrder_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("order");
+        QTest::newRow("2 before 10") << "take2.wav" << "take10.wav" << -1;
+        QTest::newRow("leading zeros") << "take007.wav" << "take7.wav" << 0;
+        QTest::newRow("case ignored") << "Alpha" << "alpha" << 0;
+        QTest::newRow("letters") << "apple" << "Banana" << -1;
+        QTest::newRow("prefix first") << "take" << "take1" << -1;
+        QTest::newRow("big numbers") << "x99999999999999999999" << "x100000000000000000000" << -1;
+    }
+    void naturalOrder()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, order);
+        QCOMPARE(naturalCompare(a, b), order);
+        QCOMPARE(naturalCompare(b, a), -order);
+    }
+
+    void listingErrors()
+    {
+        const Listing missing = PosixFileSystem().list("/no/such/folder/here");
+        QVERIFY(!missing.ok);
+        QVERIFY(!missing.error.isEmpty());
+        QTemporaryDir dir;
+        const QByteArray file = childPath(QFile::encodeName(dir.path()), "plain.wav");
+        touch(file);
+        const Listing notFolder = PosixFileSystem().list(file);
+        QVERIFY(!notFolder.ok);
+    }
+
+    void boundedListingGivesUp()
+    {
+        auto hanging = std::make_shared<HangingFileSystem>();
+        BoundedFileSystem bounded(hanging, std::chrono::milliseconds(300), &countingPump);
+        g_pumps = 0;
+        QElapsedTimer t;
+        t.start();
+        const Listing l = bounded.list("/net/share");
+        QVERIFY(!l.ok);
+        QVERIFY(l.error.contains(QStringLiteral("did not answer")));
+        QVERIFY(t.elapsed() >= 300);
+        QVERIFY(g_pumps > 3); // the window kept being served while it waited
+        hanging->release();
+    }
+
+    void boundedListingPassesResults()
+    {
+        QTemporaryDir dir;
+        touch(childPath(QFile::encodeName(dir.path()), "a.wav"));
+        BoundedFileSystem bounded(std::make_shared<PosixFileSystem>(), std::chrono::milliseconds(2000), nullptr);
+        const Listing l = bounded.list(QFile::encodeName(dir.path()));
+        QVERIFY(l.ok);
+        QCOMPARE(l.entries.size(), size_t(1));
+    }
+
+    void paths_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("clean");
+        QTest::addColumn<int>("chainLength");
+        QTest::newRow("root") << QByteArray("/") << QByteArray("/") << 1;
+        QTest::newRow("trailing") << QByteArray("/home/ann/") << QByteArray("/home/ann") << 3;
+        QTest::newRow("doubled") << QByteArray("//home//ann") << QByteArray("/home/ann") << 3;
+        QTest::newRow("dots") << QByteArray("/home/./ann/../bob") << QByteArray("/home/bob") << 3;
+        QTest::newRow("above root") << QByteArray("/../..") << QByteArray("/") << 1;
+    }
+    void paths()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, clean);
+        QFETCH(int, chainLength);
+        QCOMPARE(cleanFolderPath(input), clean);
+        const auto chain = folderChain(input);
+        QCOMPARE(int(chain.size()), chainLength);
+        QCOMPARE(chain.back(), clean);
+        QCOMPARE(chain.front(), QByteArray("/"));
+    }
+
+    void mountTable()
+    {
+        const QByteArray table = "sysfs /sys sysfs rw 0 0\n"
+                                 "proc /proc proc rw 0 0\n"
+                                 "/dev/sdb1 /media/ann/USB\\040STICK vfat rw 0 0\n"
+                                 "/dev/sda2 /home ext4 rw 0 0\n"
+                                 "tmpfs /run tmpfs rw 0 0\n"
+                                 "cgroup2 /sys/fs/cgroup cgroup2 rw 0 0\n"
+                                 "/dev/sda1 / ext4 rw 0 0\n"
+                                 "server:/music /mnt/music nfs4 rw 0 0\n"
+                                 "/dev/sda2 /home ext4 rw 0 0\n"
+                                 "/dev/sdc1 /run/media/ann/CARD exfat rw 0 0\n";
+        const std::vector<Volume> v = parseMountTable(table);
+        QStringList points;
+        for (const Volume& vol : v)
+            points << QString::fromUtf8(vol.mountPoint);
+        QCOMPARE(points, QStringList({ "/", "/home", "/media/ann/USB STICK", "/mnt/music", "/run/media/ann/CARD" }));
+
+        QCOMPARE(volumeOf(v, "/home/ann/music"), 1);
+        QCOMPARE(volumeOf(v, "/homework"), 0);
+        QCOMPARE(volumeOf(v, "/media/ann/USB STICK/x"), 2);
+        QCOMPARE(volumeOf(v, "/"), 0);
+    }
+
+    void containerRootStays()
+    {
+        const std::vector<Volume> v = parseMountTable("overlay / overlay rw 0 0\nproc /proc proc rw 0 0\n");
+        QCOMPARE(v.size(), size_t(1));
+        QCOMPARE(v[0].mountPoint, QByteArray("/"));
+        // With no table at all there is still the root.
+        QCOMPARE(parseMountTable("").size(), size_t(1));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBrowse)
+#include "tst_browse.moc"

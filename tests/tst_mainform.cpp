@@ -1,0 +1,683 @@
+// The main window: its layout, menus and start state, the play commands, navigation with
+// the device-unavailable recovery, the filter toggle and the clock.
+#include "app/controls.h"
+#include "app/mainform.h"
+#include "app/timercontrol.h"
+#include "browse/drivelistbox.h"
+#include "browse/filelistbox.h"
+#include "browse/folderlistbox.h"
+#include "fakes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace ambrel;
+
+namespace {
+
+void pickDrive(DriveListBox* box, const QByteArray& drive)
+{
+    const int index = box->findData(drive);
+    QVERIFY2(index >= 0, drive.constData());
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+void selectFile(FileListBox* list, const QString& name)
+{
+    const QModelIndexList hits = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, name, 1,
+                                                      Qt::MatchExactly);
+    QVERIFY2(!hits.isEmpty(), qPrintable(name));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(hits.first()).center());
+}
+
+// As the window system delivers it: a click, then the second press as a double-click.
+void doubleClickRow(QAbstractItemView* view, const QModelIndex& index)
+{
+    const QPoint at = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+void doubleClickFile(FileListBox* list, const QString& name)
+{
+    const QModelIndexList hits = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, name, 1,
+                                                      Qt::MatchExactly);
+    QVERIFY2(!hits.isEmpty(), qPrintable(name));
+    const QPoint at = list->visualRect(hits.first()).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+QStringList fileNames(FileListBox* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        out << list->model()->index(i, 0).data().toString();
+    return out;
+}
+
+// Answers the message boxes that come up, in order, by the captions of the buttons to press.
+// Records what each box said.
+struct BoxAnswerer {
+    QObject context; // pending answers die with the answerer
+    QStringList answers;
+    QStringList titles;
+    QStringList texts;
+    QStringList buttonOrders;
+    QList<QMessageBox::Icon> icons;
+    QStringList defaults;
+
+    void arm()
+    {
+        QTimer::singleShot(20, &context, [this] { answer(); });
+    }
+    void answer()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            arm();
+            return;
+        }
+        titles << box->windowTitle();
+        texts << box->text();
+        icons << box->icon();
+        QStringList order;
+        QList<QAbstractButton*> buttons = box->buttons();
+        std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
+        for (QAbstractButton* b : buttons)
+            order << b->text().remove(u'&');
+        buttonOrders << order.join(u',');
+        defaults << (box->defaultButton() ? box->defaultButton()->text().remove(u'&') : QString());
+        const QString want = answers.isEmpty() ? QStringLiteral("Cancel") : answers.takeFirst();
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text().remove(u'&') == want) {
+                arm();
+                if (onAnswer)
+                    onAnswer(titles.size());
+                b->click();
+                return;
+            }
+        }
+        QFAIL(qPrintable(QStringLiteral("no button ") + want));
+    }
+    std::function<void(int)> onAnswer;
+};
+
+} // namespace
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+private slots:
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("twips");
+        QTest::newRow("Drive1") << "Drive1" << QRect(120, 1200, 2175, 315);
+        QTest::newRow("Dir1") << "Dir1" << QRect(120, 1560, 4575, 5430);
+        QTest::newRow("File1") << "File1" << QRect(4800, 1560, 4095, 5325);
+        QTest::newRow("Picture1") << "Picture1" << QRect(360, 240, 495, 495);
+        QTest::newRow("Picture2") << "Picture2" << QRect(11160, 240, 495, 495);
+        QTest::newRow("Command1") << "Command1" << QRect(9720, 3240, 1695, 615);
+        QTest::newRow("Command2") << "Command2" << QRect(9720, 4080, 1695, 615);
+        QTest::newRow("Picture3") << "Picture3" << QRect(9240, 5880, 480, 480);
+        QTest::newRow("Label4") << "Label4" << QRect(9240, 6480, 2175, 1335);
+    }
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, twips);
+        fakes::World world;
+        MainForm w(world.environment());
+        auto* control = w.findChild<QWidget*>(name);
+        QVERIFY(control);
+        QCOMPARE(control->parentWidget(), w.centralWidget());
+        QCOMPARE(control->geometry(), QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
+        // Nothing reacts to the window's size.
+        w.resize(300, 200);
+        QCOMPARE(control->geometry().topLeft(), QPoint(twips.x() / 15, twips.y() / 15));
+        w.resize(1600, 1000);
+        QCOMPARE(control->geometry().size(), QSize(twips.width() / 15, twips.height() / 15));
+    }
+
+    void labels_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QPoint>("twips");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<double>("points");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("Label1") << "Label1" << QPoint(2280, 120) << "Welcome to Ambrel" << "Times New Roman" << 36.0
+                                << QColor(0, 0, 255);
+        QTest::newRow("MrLabel") << "MrLabel" << QPoint(2400, 1200) << "Selected file: None" << "Times New Roman"
+                                 << 15.75 << QColor(255, 0, 0);
+        QTest::newRow("Label2") << "Label2" << QPoint(240, 7320) << "" << "Times New Roman" << 14.25 << QColor(255, 0, 0);
+        QTest::newRow("Label3") << "Label3" << QPoint(5400, 7320) << "" << "Times New Roman" << 14.25 << QColor(255, 0, 0);
+    }
+    void labels()
+    {
+        QFETCH(QString, name);
+        QFETCH(QPoint, twips);
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(double, points);
+        QFETCH(QColor, colour);
+        fakes::World world;
+        MainForm w(world.environment());
+        auto* label = w.findChild<QLabel*>(name);
+        QVERIFY(label);
+        QCOMPARE(label->pos(), QPoint(twips.x() / 15, twips.y() / 15));
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->font().family(), family);
+        QCOMPARE(label->font().pointSizeF(), points);
+        QVERIFY(!label->font().bold() && !label->font().italic() && !label->font().underline());
+        QCOMPARE(label->palette().color(QPalette::WindowText), colour);
+        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+        if (!text.isEmpty()) // auto-size: the size of its text, not the design size
+            QCOMPARE(label->size(), label->sizeHint());
+    }
+
+    void buttonsAndNotice()
+    {
+        fakes::World world;
+        MainForm w(world.environment());
+        QCOMPARE(w.Command1->text(), QStringLiteral("Play Selected WAV File"));
+        QCOMPARE(w.Command2->text(), QStringLiteral("Enable Filtering"));
+        for (QPushButton* b : { w.Command1, w.Command2 }) {
+            QCOMPARE(b->font().family(), QStringLiteral("Times New Roman"));
+            QCOMPARE(b->font().pointSizeF(), 11.25);
+            QVERIFY(!b->isDefault());
+            QVERIFY(!b->autoDefault());
+        }
+        QVERIFY(w.Label4->wordWrap());
+        QCOMPARE(w.Label4->frameShape(), QFrame::Box);
+        QCOMPARE(w.Label4->lineWidth(), 1);
+        QVERIFY(w.Label4->text().contains(QStringLiteral("example.com")));
+        QVERIFY(!w.Picture1->picture().isNull());
+        QCOMPARE(w.Picture1->picture().size(), QSize(32, 32));
+        QCOMPARE(w.Picture1->picture(), w.Picture2->picture());
+        QCOMPARE(w.Picture3->picture().size(), QSize(32, 32));
+        QVERIFY(w.Picture1->picture() != w.Picture3->picture());
+        QCOMPARE(w.Picture1->frameShape(), QFrame::NoFrame);
+        QVERIFY(!w.windowIcon().isNull());
+        QCOMPARE(w.windowTitle(), QStringLiteral("Ambrel By Tobrin"));
+        QVERIFY(!w.Drive1->accessibleName().isEmpty());
+        QVERIFY(!w.Dir1->accessibleName().isEmpty());
+        QVERIFY(!w.File1->accessibleName().isEmpty());
+    }
+
+    void lines_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("to");
+        QTest::newRow("Line1") << "Line1" << QPoint(0, 1080) << QPoint(12000, 1080);
+        QTest::newRow("Line2") << "Line2" << QPoint(0, 7080) << QPoint(9120, 7080);
+        QTest::newRow("Line3") << "Line3" << QPoint(9120, 8280) << QPoint(9120, 1080);
+    }
+    void lines()
+    {
+        QFETCH(QString, name);
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        fakes::World world;
+        MainForm w(world.environment());
+        auto* line = w.findChild<LineControl*>(name);
+        QVERIFY(line);
+        QCOMPARE(line->from(), from / 15);
+        QCOMPARE(line->to(), to / 15);
+        QCOMPARE(line->lineWidth(), 3);
+        // Three pixels across, the whole length along.
+        const QRect g = line->geometry();
+        QCOMPARE(std::min(g.width(), g.height()), 3);
+        QVERIFY(g.contains(from / 15) && g.contains(to / 15));
+    }
+
+    void menus()
+    {
+        fakes::World world;
+        MainForm w(world.environment());
+        const QList<QAction*> top = w.menuBar()->actions();
+        QCOMPARE(top.size(), 3);
+        QCOMPARE(top[0]->text(), QStringLiteral("&File"));
+        QCOMPARE(top[1]->text(), QStringLiteral("&Options"));
+        QCOMPARE(top[2]->text(), QStringLiteral("&Help"));
+        QCOMPARE(w.menuFile->actions(), QList<QAction*> { w.menuExit });
+        QCOMPARE(w.menuExit->text(), QStringLiteral("&Exit Ambrel..."));
+        QCOMPARE(w.menuOptions->actions(), QList<QAction*> { w.menuFilter });
+        QCOMPARE(w.menuFilter->text(), QStringLiteral("F&ile Filtering"));
+        QVERIFY(!w.menuFilter->isChecked());
+        QCOMPARE(w.menuHelp->actions(), (QList<QAction*> { w.menuGenHelp, w.MrDash2, w.menuAbout }));
+        QCOMPARE(w.menuGenHelp->text(), QStringLiteral("&General Help..."));
+        QVERIFY(w.MrDash2->isSeparator());
+        QCOMPARE(w.MrDash2->objectName(), QStringLiteral("MrDash2"));
+        QCOMPARE(w.menuAbout->text(), QStringLiteral("&About..."));
+        for (QAction* a : { w.menuExit, w.menuFilter, w.menuGenHelp, w.menuAbout }) {
+            QVERIFY(a->isEnabled() && a->isVisible());
+            QVERIFY(a->shortcut().isEmpty());
+        }
+    }
+
+    void startState()
+    {
+        fakes::World world;
+        MainForm w(world.environment());
+        QCOMPARE(w.filterFlag, qint16(1));
+        QCOMPARE(w.Drive1->Drive(), QByteArray("/"));
+        QCOMPARE(w.Dir1->Path(), QByteArray("/home/ann/sounds"));
+        QCOMPARE(w.File1->Path(), QByteArray("/home/ann/sounds"));
+        QCOMPARE(w.File1->Pattern(), QStringLiteral("*.*"));
+        QCOMPARE(w.File1->FileName(), QByteArray());
+        QCOMPARE(fileNames(w.File1), QStringList({ "CHIMES.WAV", "ding.wav", "notes.txt", "README" }));
+        QCOMPARE(w.MrLabel->text(), QStringLiteral("Selected file: None"));
+        QVERIFY(w.Label2->text().isEmpty());
+        QVERIFY(w.Label3->text().isEmpty());
+        QCOMPARE(w.Timer1->Interval(), 1);
+        QVERIFY(w.Timer1->Enabled());
+        // The folder list shows the chain down to the start folder, then its subfolders.
+        QStringList rows;
+        for (int i = 0; i < w.Dir1->model()->rowCount(); ++i)
+            rows << w.Dir1->model()->index(i, 0).data().toString();
+        QCOMPARE(rows, QStringList({ "/", "home", "ann", "sounds", "loops", "old" }));
+    }
+
+    void opensMaximisedWithFocusOnDrives()
+    {
+        fakes::World world;
+        MainForm w(world.environment());
+        w.showAtStart();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.isMaximized());
+        QApplication::setActiveWindow(&w);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Drive1));
+        // Restored, the client area below the menu bar is back at its stored place.
+        const QRect normal = w.normalGeometry().adjusted(0, w.menuBar()->height(), 0, 0);
+        QCOMPARE(normal, QRect(0, 44, 800, 521));
+        QCOMPARE(MainForm::restoredClientArea(), QRect(0, 44, 800, 521));
+    }
+
+    void tabOrder()
+    {
+        fakes::World world;
+        MainForm w(world.environment());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.Drive1->setFocus();
+        QStringList visited;
+        for (int i = 0; i < 9; ++i) {
+            visited << QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(visited, QStringList({ "Drive1", "Dir1", "File1", "Picture1", "Picture2", "Command1", "Command2",
+                                        "Picture3", "Drive1" }));
+    }
+
+    void exitEndsAtOnce()
+    {
+        fakes::World world;
+        MainForm w(world.environment());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.menuExit->trigger();
+        QVERIFY(!w.isVisible());
+        QVERIFY(!QApplication::activeModalWidget()); // no question asked
+
+        MainForm w2(world.environment());
+        w2.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w2));
+        QVERIFY(w2.close()); // the close box: nothing stands in between
+        QVERIFY(!w2.isVisible());
+    }
+
+    // Button and double-click hand the same path to the sound service.
+    void play_data()
+    {
+        QTest::addColumn<QByteArray>("drive");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("root folder") << QByteArray("/") << "root.wav" << QByteArray("/root.wav");
+        QTest::newRow("subfolder") << QByteArray("/media/usb") << "TAKE2.WAV" << QByteArray("/media/usb/TAKE2.WAV");
+        QTest::newRow("no file selected") << QByteArray("/media/usb") << "" << QByteArray("/media/usb/");
+        QTest::newRow("not a WAV file") << QByteArray() << "notes.txt" << QByteArray("/home/ann/sounds/notes.txt");
+    }
+    void play()
+    {
+        QFETCH(QByteArray, drive);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, expected);
+        fakes::World world;
+        world.fs->addFolder("/", { "root.wav" });
+        MainForm w(world.environment());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (drive == "/") {
+            // The root of the start drive: open "/" in the folder list.
+            const QModelIndex root = w.Dir1->model()->index(0, 0);
+            doubleClickRow(w.Dir1, root);
+            QCOMPARE(w.Dir1->Path(), QByteArray("/"));
+        } else if (!drive.isEmpty()) {
+            pickDrive(w.Drive1, drive);
+        }
+        if (!file.isEmpty())
+            selectFile(w.File1, file);
+        QTest::mouseClick(w.Command1, Qt::LeftButton);
+        if (!file.isEmpty())
+            doubleClickFile(w.File1, file);
+        else
+            w.Command1->click();
+        QCOMPARE(world.sound.calls.size(), size_t(2));
+        for (const auto& call : world.sound.calls) {
+            QCOMPARE(call.path, expected);
+            QCOMPARE(call.flags, 1u);
+        }
+    }
+
+    void fileClickNamesTheFile()
+    {
+        fakes::World world;
+        MainForm w(world.environment());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        selectFile(w.File1, QStringLiteral("CHIMES.WAV"));
+        QCOMPARE(w.MrLabel->text(), QStringLiteral("Selected File: CHIMES.WAV"));
+        QCOMPARE(w.File1->FileName(), QByteArray("CHIMES.WAV"));
+        QCOMPARE(w.MrLabel->size(), w.MrLabel->sizeHint());
+        // A double-click names the file before it plays.
+        doubleClickFile(w.File1, QStringLiteral("ding.wav"));
+        QCOMPARE(w.MrLabel->text(), QStringLiteral("Selected File: ding.wav"));
+        QCOMPARE(world.sound.calls.back().path, QByteArray("/home/ann/sounds/ding.wav"));
+    }
+
+    void folderChangeFollows_data()
+    {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("double-click") << false;
+        QTest::newRow("Enter") << true;
+    }
+    void folderChangeFollows()
+    {
+        QFETCH(bool, byKeyboard);
+        fakes::World world;
+        MainForm w(world.environment());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        selectFile(w.File1, QStringLiteral("CHIMES.WAV"));
+        const QModelIndex loops = w.Dir1->model()->index(4, 0);
+        QCOMPARE(loops.data().toString(), QStringLiteral("loops"));
+        if (byKeyboard) {
+            w.Dir1->setFocus();
+            w.Dir1->setCurrentIndex(loops);
+            QTest::keyClick(w.Dir1, Qt::Key_Return);
+        } else {
+            doubleClickRow(w.Dir1, loops);
+        }
+        QCOMPARE(w.Dir1->Path(), QByteArray("/home/ann/sounds/loops"));
+        QCOMPARE(w.File1->Path(), w.Dir1->Path());
+        QCOMPARE(fileNames(w.File1), QStringList { "beat.wav" });
+        QCOMPARE(w.File1->FileName(), QByteArray());
+        QCOMPARE(w.MrLabel->text(), QStringLiteral("Selected File: "));
+    }
+
+    // The file list cannot list the folder the folder list moved to: the user is told why,
+    // the list is empty and both lists name the same folder.
+    void folderChangeFailure()
+    {
+        fakes::World world;
+        auto answering = std::make_shared<BoxAnswerer>();
+        answering->answers = { QStringLiteral("OK") };
+        // The folder lists for the folder list, then fails for the file list.
+        struct FailSecond final : ambrel::FileSystem {
+            std::shared_ptr<fakes::FileSystem> inner;
+            mutable int calls = 0;
+            Listing list(const QByteArray& f) const override
+            {
+                if (f == "/media/usb/field" && ++calls == 2)
+                    return { false, QStringLiteral("Input/output error"), {} };
+                return inner->list(f);
+            }
+        };
+        auto flaky = std::make_shared<FailSecond>();
+        flaky->inner = world.fs;
+        MainForm w2(world.environment(flaky));
+        w2.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w2));
+        pickDrive(w2.Drive1, "/media/usb");
+        const QModelIndex field = w2.Dir1->model()->index(w2.Dir1->model()->rowCount() - 1, 0);
+        QCOMPARE(field.data().toString(), QStringLiteral("field"));
+        answering->arm();
+        doubleClickRow(w2.Dir1, field);
+        QCOMPARE(answering->texts.size(), 1);
+        QVERIFY(answering->texts[0].contains(QStringLiteral("Input/output error")));
+        QCOMPARE(w2.Dir1->Path(), QByteArray("/media/usb/field"));
+        QCOMPARE(w2.File1->Path(), w2.Dir1->Path());
+        QCOMPARE(w2.File1->model()->rowCount(), 0);
+        QCOMPARE(w2.MrLabel->text(), QStringLiteral("Selected File: "));
+    }
+
+    void driveChange_data()
+    {
+        QTest::addColumn<QStringList>("answers");      // to the boxes, in order
+        QTest::addColumn<int>("comesBackAfterBox");    // the drive works again after this box (0: never, -1: always)
+        QTest::addColumn<int>("boxes");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("available") << QStringList {} << -1 << 0 << true;
+        QTest::newRow("fails, Cancel") << QStringList { "Cancel" } << 0 << 1 << false;
+        QTest::newRow("fails, Retry after it comes back") << QStringList { "Retry" } << 1 << 1 << true;
+        QTest::newRow("Retry fails again, then Cancel") << QStringList { "Retry", "Retry", "Cancel" } << 0 << 3 << false;
+        QTest::newRow("Retry twice, then it works") << QStringList { "Retry", "Retry" } << 2 << 2 << true;
+    }
+    void driveChange()
+    {
+        QFETCH(QStringList, answers);
+        QFETCH(int, comesBackAfterBox);
+        QFETCH(int, boxes);
+        QFETCH(bool, moved);
+        fakes::World world;
+        if (comesBackAfterBox != -1)
+            world.fs->setFailing("/media/usb", true);
+        MainForm w(world.environment());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        selectFile(w.File1, QStringLiteral("ding.wav"));
+
+        BoxAnswerer answerer;
+        answerer.answers = answers;
+        answerer.onAnswer = [&](int boxNumber) {
+            if (boxNumber == comesBackAfterBox)
+                world.fs->setFailing("/media/usb", false);
+        };
+        if (boxes > 0)
+            answerer.arm();
+        pickDrive(w.Drive1, "/media/usb");
+        QCOMPARE(answerer.titles.size(), boxes);
+        for (int i = 0; i < boxes; ++i) {
+            QCOMPARE(answerer.titles[i], QStringLiteral("Device Unavailable"));
+            QCOMPARE(answerer.texts[i], QStringLiteral("The device that you are trying to use is unavailable. If this is "
+                                                       "a network device, please make sure that the network is "
+                                                       "functioning properly"));
+            QCOMPARE(answerer.icons[i], QMessageBox::Warning);
+            QCOMPARE(answerer.buttonOrders[i], QStringLiteral("Retry,Cancel"));
+            QCOMPARE(answerer.defaults[i], QStringLiteral("Retry"));
+        }
+        QCOMPARE(w.Drive1->Drive(), QByteArray("/media/usb")); // never set back
+        if (moved) {
+            QCOMPARE(w.Dir1->Path(), QByteArray("/media/usb"));
+            QCOMPARE(w.File1->Path(), QByteArray("/media/usb"));
+            QCOMPARE(fileNames(w.File1), QStringList({ "take1.wav", "TAKE2.WAV" }));
+            QCOMPARE(w.MrLabel->text(), QStringLiteral("Selected File: "));
+        } else {
+            QCOMPARE(w.Dir1->Path(), QByteArray("/home/ann/sounds"));
+            QCOMPARE(w.File1->Path(), QByteArray("/home/ann/sounds"));
+            QCOMPARE(w.MrLabel->text(), QStringLiteral("Selected File: ding.wav"));
+            QCOMPARE(w.File1->FileName(), QByteArray("ding.wav"));
+            // Playing still works on the folder the folder list shows.
+            w.Command1->click();
+            QCOMPARE(world.sound.calls.back().path, QByteArray("/home/ann/sounds/ding.wav"));
+        }
+    }
+
+    // Each drive keeps its folder: back on a drive, the lists return where the user left it,
+    // or to the drive's root when that folder has gone.
+    void drivesRememberTheirFolder()
+    {
+        fakes::World world;
+        MainForm w(world.environment());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        pickDrive(w.Drive1, "/media/usb");
+        const QModelIndex field = w.Dir1->model()->index(w.Dir1->model()->rowCount() - 1, 0);
+        doubleClickRow(w.Dir1, field);
+        QCOMPARE(w.Dir1->Path(), QByteArray("/media/usb/field"));
+        pickDrive(w.Drive1, "/");
+        QCOMPARE(w.Dir1->Path(), QByteArray("/home/ann/sounds")); // the start drive's start folder
+        pickDrive(w.Drive1, "/media/usb");
+        QCOMPARE(w.Dir1->Path(), QByteArray("/media/usb/field"));
+        QCOMPARE(w.File1->Path(), QByteArray("/media/usb/field"));
+        pickDrive(w.Drive1, "/");
+        world.fs->setFailing("/media/usb/field", true);
+        pickDrive(w.Drive1, "/media/usb");
+        QCOMPARE(w.Dir1->Path(), QByteArray("/media/usb"));
+    }
+
+    // A share that never answers: the window keeps serving events while it waits, and the
+    // drive change ends with the device-unavailable box.
+    void hangingDrive()
+    {
+        fakes::World world;
+        world.fs->setHanging("/media/usb");
+        auto bounded = std::make_shared<BoundedFileSystem>(world.fs, std::chrono::milliseconds(400), &pumpWithoutInput);
+        MainForm w(world.environment(bounded));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        int ticksWhileWaiting = 0;
+        QTimer other;
+        other.setInterval(20);
+        connect(&other, &QTimer::timeout, [&] { ++ticksWhileWaiting; });
+        other.start();
+        BoxAnswerer answerer;
+        answerer.answers = { QStringLiteral("Cancel") };
+        answerer.arm();
+        const int before = ticksWhileWaiting;
+        pickDrive(w.Drive1, "/media/usb");
+        QCOMPARE(answerer.titles, QStringList { QStringLiteral("Device Unavailable") });
+        QVERIFY2(ticksWhileWaiting - before >= 10, qPrintable(QString::number(ticksWhileWaiting - before)));
+        QCOMPARE(w.Dir1->Path(), QByteArray("/home/ann/sounds"));
+        world.fs->releaseHanging();
+    }
+
+    void filterToggle_data()
+    {
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<bool>("wavOnly");
+        QTest::newRow("button") << QStringList { "button" } << true;
+        QTest::newRow("menu") << QStringList { "menu" } << true;
+        QTest::newRow("button, button") << QStringList { "button", "button" } << false;
+        QTest::newRow("button, menu") << QStringList { "button", "menu" } << false;
+        QTest::newRow("menu, button") << QStringList { "menu", "button" } << false;
+        QTest::newRow("menu, menu, button") << QStringList { "menu", "menu", "button" } << true;
+    }
+    void filterToggle()
+    {
+        QFETCH(QStringList, clicks);
+        QFETCH(bool, wavOnly);
+        fakes::World world;
+        MainForm w(world.environment());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        selectFile(w.File1, QStringLiteral("notes.txt"));
+        const QString label = w.MrLabel->text();
+        const QByteArray folder = w.Dir1->Path();
+        for (const QString& c : clicks) {
+            if (c == QStringLiteral("button"))
+                QTest::mouseClick(w.Command2, Qt::LeftButton);
+            else
+                w.menuFilter->trigger();
+        }
+        QCOMPARE(w.filterFlag, qint16(wavOnly ? 0 : 1));
+        QCOMPARE(w.Command2->text(), wavOnly ? QStringLiteral("Disable Filtering") : QStringLiteral("Enable Filtering"));
+        QCOMPARE(w.menuFilter->isChecked(), wavOnly);
+        QCOMPARE(w.menuFilter->text(), QStringLiteral("F&ile Filtering"));
+        QCOMPARE(w.File1->Pattern(), wavOnly ? QStringLiteral("*.wav") : QStringLiteral("*.*"));
+        QCOMPARE(fileNames(w.File1), wavOnly ? QStringList({ "CHIMES.WAV", "ding.wav" })
+                                             : QStringList({ "CHIMES.WAV", "ding.wav", "notes.txt", "README" }));
+        // The toggle leaves the label and the folder alone; the new listing has no selection.
+        QCOMPARE(w.MrLabel->text(), label);
+        QCOMPARE(w.Dir1->Path(), folder);
+        QCOMPARE(w.File1->FileName(), QByteArray());
+        w.Command1->click();
+        QCOMPARE(world.sound.calls.back().path, QByteArray("/home/ann/sounds/"));
+    }
+
+    void filterIgnoresOtherFlagValues()
+    {
+        fakes::World world;
+        MainForm w(world.environment());
+        w.filterFlag = 7;
+        w.Command2->click();
+        w.menuFilter->trigger();
+        QCOMPARE(w.filterFlag, qint16(7));
+        QCOMPARE(w.Command2->text(), QStringLiteral("Enable Filtering"));
+        QVERIFY(!w.menuFilter->isChecked());
+        QCOMPARE(w.File1->Pattern(), QStringLiteral("*.*"));
+    }
+
+    void clock_data()
+    {
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("timeLabel");
+        QTest::addColumn<QString>("dateLabel");
+        QTest::newRow("new year's eve") << QTime(21, 5, 3) << QDate(2026, 12, 31) << "Current time: 21:05:03"
+                                        << "Current date: 12-31-2026";
+        QTest::newRow("midnight") << QTime(0, 0, 0) << QDate(2027, 1, 1) << "Current time: 00:00:00"
+                                  << "Current date: 01-01-2027";
+        QTest::newRow("7 March") << QTime(9, 7, 59) << QDate(2026, 3, 7) << "Current time: 09:07:59"
+                                 << "Current date: 03-07-2026";
+        QTest::newRow("last second") << QTime(23, 59, 59) << QDate(999, 2, 8) << "Current time: 23:59:59"
+                                     << "Current date: 02-08-0999";
+    }
+    void clock()
+    {
+        QFETCH(QTime, time);
+        QFETCH(QDate, date);
+        QFETCH(QString, timeLabel);
+        QFETCH(QString, dateLabel);
+        fakes::World world;
+        world.clock->time = time;
+        world.clock->date = date;
+        MainForm w(world.environment());
+        QVERIFY(w.Label2->text().isEmpty());
+        w.show();
+        QTRY_COMPARE(w.Label2->text(), timeLabel);
+        QCOMPARE(w.Label3->text(), dateLabel);
+        QCOMPARE(w.Label2->text().size(), 22);
+        QCOMPARE(w.Label3->text().size(), 24);
+        QCOMPARE(w.Label2->size(), w.Label2->sizeHint());
+        // Every tick reads the clock afresh, the time and the date each on its own.
+        const int reads = world.clock->timeReads;
+        QTRY_VERIFY(world.clock->timeReads > reads + 3);
+        QVERIFY(std::abs(world.clock->timeReads - world.clock->dateReads) <= 1);
+        world.clock->time = world.clock->time.addSecs(1);
+        QTRY_COMPARE(w.Label2->text(), QStringLiteral("Current time: ") + timeText(world.clock->time));
+    }
+
+    void timerHasAFloor()
+    {
+        TimerControl t;
+        t.setInterval(1);
+        QCOMPARE(t.Interval(), 1);
+        QCOMPARE(t.effectiveInterval(), TimerControl::kFloorMs);
+        t.setInterval(250);
+        QCOMPARE(t.effectiveInterval(), 250);
+    }
+};
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"

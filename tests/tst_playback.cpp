@@ -1,0 +1,456 @@
+// Playback: the path rule, the mix-down, the ring, the decoder's checks, and the real sound
+// service on SDL's disk driver, whose output file is compared with a direct decode.
+#include "playback/decoder.h"
+#include "playback/framering.h"
+#include "playback/playpath.h"
+#include "playback/sdlsoundservice.h"
+#include "soundfixtures.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <mutex>
+
+using namespace ambrel;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kDeviceRate = 48000;
+
+// Collects the service's reports, which arrive on its own thread.
+class Reports
+{
+public:
+    std::function<void(const PlayReport&)> sink()
+    {
+        return [this](const PlayReport& r) {
+            std::lock_guard lock(m_mutex);
+            m_reports.push_back(r);
+        };
+    }
+    std::vector<PlayReport> all() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_reports;
+    }
+    std::vector<PlayOutcome> outcomesOf(std::uint64_t request) const
+    {
+        std::vector<PlayOutcome> out;
+        for (const PlayReport& r : all())
+            if (r.request == request)
+                out.push_back(r.outcome);
+        return out;
+    }
+    bool waitFor(std::uint64_t request, PlayOutcome outcome, std::chrono::milliseconds timeout = 10s) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (PlayOutcome o : outcomesOf(request))
+                if (o == outcome)
+                    return true;
+            QTest::qSleep(5);
+        }
+        return false;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<PlayReport> m_reports;
+};
+
+SdlSoundService::Options diskOptions(Reports& reports)
+{
+    SdlSoundService::Options o;
+    o.deviceRate = kDeviceRate;
+    o.onReport = reports.sink();
+    return o;
+}
+
+// Compares what the device got with what it should have got, from the first sounding frame.
+void compareSound(const std::vector<float>& got, const std::vector<float>& expected, float tolerance)
+{
+    const std::int64_t g0 = fixtures::firstSoundingFrame(got);
+    const std::int64_t e0 = fixtures::firstSoundingFrame(expected);
+    QVERIFY2(g0 >= 0, "the device got only silence");
+    QVERIFY(e0 >= 0);
+    const size_t n = expected.size() - static_cast<size_t>(e0) * 2;
+    QVERIFY2(got.size() >= static_cast<size_t>(g0) * 2 + n, "the device got less than the whole sound");
+    float worst = 0;
+    size_t worstAt = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const float d = std::fabs(got[static_cast<size_t>(g0) * 2 + i] - expected[static_cast<size_t>(e0) * 2 + i]);
+        if (d > worst) {
+            worst = d;
+            worstAt = i;
+        }
+    }
+    QVERIFY2(worst <= tolerance, qPrintable(QStringLiteral("sample %1 of %2 off by %3").arg(worstAt).arg(n).arg(worst)));
+    // After the sound, only silence.
+    for (size_t i = static_cast<size_t>(g0) * 2 + n; i < got.size(); ++i)
+        QVERIFY2(got[i] == 0.0f, "something was played after the end of the sound");
+}
+
+} // namespace
+
+class TestPlayback : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QByteArray m_raw;
+
+    QByteArray file(const char* name) const { return QFile::encodeName(m_dir.path()) + '/' + name; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_raw = file("device.raw");
+        qputenv("SDL_AUDIODRIVER", "disk");
+        qputenv("SDL_DISKAUDIOFILE", m_raw);
+    }
+
+    void init()
+    {
+        qputenv("SDL_AUDIODRIVER", "disk");
+    }
+
+    void composePath_data()
+    {
+        QTest::addColumn<QByteArray>("folder");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("full");
+        QTest::newRow("root") << QByteArray("/") << QByteArray("DING.WAV") << QByteArray("/DING.WAV");
+        QTest::newRow("subfolder") << QByteArray("/sounds") << QByteArray("DING.WAV") << QByteArray("/sounds/DING.WAV");
+        QTest::newRow("nothing selected") << QByteArray("/sounds") << QByteArray() << QByteArray("/sounds/");
+        QTest::newRow("nothing selected at root") << QByteArray("/") << QByteArray() << QByteArray("/");
+        QTest::newRow("empty folder path") << QByteArray() << QByteArray("a.wav") << QByteArray("/a.wav");
+        QTest::newRow("odd bytes") << QByteArray("/m\xff") << QByteArray("a b\n$.wav") << QByteArray("/m\xff/a b\n$.wav");
+    }
+    void composePath()
+    {
+        QFETCH(QByteArray, folder);
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, full);
+        QCOMPARE(composePlayPath(folder, name), full);
+    }
+
+    void mixDown_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<QList<float>>("frame");
+        QTest::addColumn<float>("left");
+        QTest::addColumn<float>("right");
+        QTest::newRow("mono to both") << 1 << QList<float> { 0.5f } << 0.5f << 0.5f;
+        QTest::newRow("stereo kept") << 2 << QList<float> { 0.25f, -0.5f } << 0.25f << -0.5f;
+        QTest::newRow("5.1 left only") << 6 << QList<float> { 1, 0, 0, 0, 0, 0 } << 1 / 2.4142136f << 0.0f;
+        QTest::newRow("5.1 centre") << 6 << QList<float> { 0, 0, 1, 0, 0, 0 } << 0.70710678f / 2.4142136f
+                                    << 0.70710678f / 2.4142136f;
+        QTest::newRow("5.1 rear right") << 6 << QList<float> { 0, 0, 0, 0, 0, 1 } << 0.0f << 0.70710678f / 2.4142136f;
+        QTest::newRow("5.1 LFE dropped") << 6 << QList<float> { 0, 0, 0, 1, 0, 0 } << 0.0f << 0.0f;
+        QTest::newRow("5.1 full scale cannot clip") << 6 << QList<float> { 1, 1, 1, 1, 1, 1 } << 1.0f << 1.0f;
+        QTest::newRow("quad rear right") << 4 << QList<float> { 0, 0, 0, 1 } << 0.0f << 0.70710678f / 1.70710678f;
+        QTest::newRow("ten channels alternate") << 10 << QList<float> { 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 } << 0.0f << 0.2f;
+        QTest::newRow("quad all") << 4 << QList<float> { 1, 1, 1, 1 } << 1.0f << 1.0f;
+    }
+    void mixDown()
+    {
+        QFETCH(int, channels);
+        QFETCH(QList<float>, frame);
+        QFETCH(float, left);
+        QFETCH(float, right);
+        float out[2] = { 9, 9 };
+        mixToStereo(frame.constData(), channels, out, 1);
+        QVERIFY2(std::fabs(out[0] - left) < 1e-5f, qPrintable(QString::number(out[0])));
+        QVERIFY2(std::fabs(out[1] - right) < 1e-5f, qPrintable(QString::number(out[1])));
+    }
+
+    void ringWrapsAndLimits()
+    {
+        FrameRing ring(8);
+        QCOMPARE(ring.capacity(), size_t(8));
+        float in[24];
+        for (int i = 0; i < 24; ++i)
+            in[i] = float(i);
+        QCOMPARE(ring.write(in, 6), size_t(6));
+        float out[24] = {};
+        QCOMPARE(ring.read(out, 4), size_t(4));
+        QCOMPARE(ring.write(in + 12, 6), size_t(6)); // wraps
+        QCOMPARE(ring.write(in, 1), size_t(0));      // full
+        QCOMPARE(ring.read(out, 12), size_t(8));
+        QCOMPARE(out[0], 8.0f);  // frame 4 of the first write
+        QCOMPARE(out[4], 12.0f); // first frame of the second write
+        QCOMPARE(out[15], 23.0f);
+        QCOMPARE(ring.readable(), size_t(0));
+    }
+
+    void malformedFilesRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        auto header = [](quint32 riffSize, quint16 channels, quint32 rate, quint16 bits, quint32 dataSize) {
+            QByteArray b("RIFF");
+            auto u32 = [&](quint32 v) { b.append(reinterpret_cast<const char*>(&v), 4); };
+            auto u16 = [&](quint16 v) { b.append(reinterpret_cast<const char*>(&v), 2); };
+            u32(riffSize);
+            b.append("WAVEfmt ");
+            u32(16);
+            u16(1);
+            u16(channels);
+            u32(rate);
+            u32(rate * channels * bits / 8);
+            u16(static_cast<quint16>(channels * bits / 8));
+            u16(bits);
+            b.append("data");
+            u32(dataSize);
+            return b;
+        };
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("truncated header") << header(36, 1, 8000, 16, 0).left(20);
+        QTest::newRow("garbage after RIFF") << QByteArray("RIFF\x10\0\0\0garbagegarbage!!", 24);
+        QTest::newRow("zero channels") << header(44, 0, 8000, 16, 8) + QByteArray(8, '\1');
+        QTest::newRow("zero rate") << header(44, 1, 0, 16, 8) + QByteArray(8, '\1');
+        QTest::newRow("absurd rate") << header(44, 1, 0x7fffffff, 16, 8) + QByteArray(8, '\1');
+        QTest::newRow("no frames") << header(36, 1, 8000, 16, 0);
+        QTest::newRow("not a sound") << QByteArray("just some text, nothing to hear");
+    }
+    void malformedFilesRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QString error;
+        const auto d = Decoder::openMemory(bytes.constData(), size_t(bytes.size()), &error);
+        QVERIFY(!d);
+        QVERIFY(!error.isEmpty());
+    }
+
+    // Sizes past the end must never be read as sound: either refused, or cut to what is there.
+    void sizesPastTheEnd()
+    {
+        QByteArray b("RIFF\xff\xff\xff\x7fWAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0data\xf0\xff\xff\x7f",
+                     44);
+        b.append(QByteArray(200, '\x10'));
+        QString error;
+        const auto d = Decoder::openMemory(b.constData(), size_t(b.size()), &error);
+        if (d) {
+            QVERIFY(d->frames() <= 100);
+            std::vector<float> out(2 * 1000);
+            QVERIFY(d->readStereo(out.data(), 1000) <= 100);
+        }
+    }
+
+    void fileChecks()
+    {
+        QString error;
+        QVERIFY(!Decoder::openFile(QFile::encodeName(m_dir.path()), &error));
+        QCOMPARE(error, QStringLiteral("not a regular file"));
+        QVERIFY(!Decoder::openFile(file("missing.wav"), &error));
+        const QByteArray fifo = file("fifo.wav");
+        QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+        QVERIFY(!Decoder::openFile(fifo, &error)); // refused at once, not hung
+    }
+
+    // Every flavour, rate and channel count reaches the device sample for sample.
+    void playsEveryFlavour_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<float>("tolerance");
+        const int wav = SF_FORMAT_WAV;
+        QTest::newRow("u8 mono 44.1k") << (wav | SF_FORMAT_PCM_U8) << 1 << 44100 << 1e-5f;
+        QTest::newRow("16 stereo 44.1k") << (wav | SF_FORMAT_PCM_16) << 2 << 44100 << 1e-5f;
+        QTest::newRow("16 mono 48k") << (wav | SF_FORMAT_PCM_16) << 1 << 48000 << 1e-6f;
+        QTest::newRow("24 stereo 96k") << (wav | SF_FORMAT_PCM_24) << 2 << 96000 << 1e-5f;
+        QTest::newRow("32 stereo 48k") << (wav | SF_FORMAT_PCM_32) << 2 << 48000 << 1e-6f;
+        QTest::newRow("float stereo 8k") << (wav | SF_FORMAT_FLOAT) << 2 << 8000 << 1e-5f;
+        QTest::newRow("double mono 44.1k") << (wav | SF_FORMAT_DOUBLE) << 1 << 44100 << 1e-5f;
+        QTest::newRow("mu-law mono 8k") << (wav | SF_FORMAT_ULAW) << 1 << 8000 << 1e-5f;
+        QTest::newRow("a-law mono 8k") << (wav | SF_FORMAT_ALAW) << 1 << 8000 << 1e-5f;
+        QTest::newRow("ima adpcm stereo 44.1k") << (wav | SF_FORMAT_IMA_ADPCM) << 2 << 44100 << 1e-5f;
+        QTest::newRow("ms adpcm mono 22.05k") << (wav | SF_FORMAT_MS_ADPCM) << 1 << 22050 << 1e-5f;
+        QTest::newRow("gsm 6.10 mono 8k") << (wav | SF_FORMAT_GSM610) << 1 << 8000 << 1e-5f;
+        QTest::newRow("extensible 6 channels 48k") << (SF_FORMAT_WAVEX | SF_FORMAT_PCM_16) << 6 << 48000 << 1e-6f;
+        QTest::newRow("rf64 16 stereo 44.1k") << (SF_FORMAT_RF64 | SF_FORMAT_PCM_16) << 2 << 44100 << 1e-5f;
+        QTest::newRow("aiff 16 stereo 44.1k") << (SF_FORMAT_AIFF | SF_FORMAT_PCM_16) << 2 << 44100 << 1e-5f;
+        QTest::newRow("flac 16 mono 44.1k") << (SF_FORMAT_FLAC | SF_FORMAT_PCM_16) << 1 << 44100 << 1e-5f;
+        QTest::newRow("ogg vorbis stereo 44.1k") << (SF_FORMAT_OGG | SF_FORMAT_VORBIS) << 2 << 44100 << 1e-5f;
+    }
+    void playsEveryFlavour()
+    {
+        QFETCH(int, format);
+        QFETCH(int, channels);
+        QFETCH(int, rate);
+        QFETCH(float, tolerance);
+        const QByteArray path = file("flavour.snd");
+        QVERIFY(fixtures::writeSound(path, format, channels, rate, rate / 5, fixtures::tone(440, rate)));
+        const std::vector<float> expected = fixtures::expectedDeviceSamples(path, kDeviceRate);
+        QVERIFY(!expected.empty());
+
+        Reports reports;
+        {
+            SdlSoundService service(diskOptions(reports));
+            QCOMPARE(service.play(path.constData(), SND_ASYNC), 1u);
+            QVERIFY(reports.waitFor(1, PlayOutcome::Finished));
+            QCOMPARE(reports.outcomesOf(1), (std::vector { PlayOutcome::Started, PlayOutcome::Finished }));
+            QCOMPARE(service.deviceRate(), kDeviceRate);
+            service.closeDevice();
+        }
+        compareSound(fixtures::readRaw(m_raw), expected, tolerance);
+    }
+
+    // A 30 ms click on a device that was closed is heard to its end.
+    void shortSoundWhole()
+    {
+        const QByteArray path = file("click.wav");
+        QVERIFY(fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 1440,
+                                     [](std::int64_t i, int) { return i % 2 ? -0.7f : 0.7f; }));
+        Reports reports;
+        SdlSoundService service(diskOptions(reports));
+        service.play(path.constData(), SND_ASYNC);
+        QVERIFY(reports.waitFor(1, PlayOutcome::Finished));
+        service.closeDevice();
+        const std::vector<float> got = fixtures::readRaw(m_raw);
+        const std::int64_t start = fixtures::firstSoundingFrame(got);
+        QVERIFY(start >= 0);
+        int loud = 0;
+        for (size_t i = static_cast<size_t>(start) * 2; i < got.size(); ++i)
+            loud += std::fabs(got[i]) > 0.69f;
+        QCOMPARE(loud, 1440 * 2);
+    }
+
+    // The second sound follows the first after a short fade, with nothing lost of it.
+    void newPlayReplacesWithFade()
+    {
+        const QByteArray first = file("long.wav");
+        const QByteArray second = file("second.wav");
+        QVERIFY(fixtures::writeSound(first, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 48000 * 3,
+                                     [](std::int64_t, int) { return 0.8f; }));
+        QVERIFY(fixtures::writeSound(second, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 4800,
+                                     [](std::int64_t, int) { return -0.4f; }));
+        Reports reports;
+        SdlSoundService::Options options = diskOptions(reports);
+        options.fade = 5ms;
+        SdlSoundService service(options);
+        service.play(first.constData(), SND_ASYNC);
+        QVERIFY(reports.waitFor(1, PlayOutcome::Started));
+        QTest::qSleep(150);
+        service.play(second.constData(), SND_ASYNC);
+        QVERIFY(reports.waitFor(2, PlayOutcome::Finished));
+        QCOMPARE(reports.outcomesOf(1), (std::vector { PlayOutcome::Started, PlayOutcome::Replaced }));
+        service.closeDevice();
+
+        const std::vector<float> got = fixtures::readRaw(m_raw);
+        std::vector<float> left;
+        for (size_t i = 0; i < got.size(); i += 2)
+            left.push_back(got[i]);
+        const auto firstLoud = std::find(left.begin(), left.end(), 0.8f) - left.begin();
+        const auto secondStart = std::find_if(left.begin(), left.end(), [](float s) { return s < 0; }) - left.begin();
+        QVERIFY(firstLoud < secondStart);
+        // Find where the first sound stopped being at full level: the fade runs from there.
+        auto fadeStart = secondStart;
+        while (fadeStart > firstLoud && left[size_t(fadeStart - 1)] != 0.8f)
+            --fadeStart;
+        const int fadeFrames = 48000 * 5 / 1000;
+        QVERIFY2(secondStart - fadeStart <= fadeFrames, qPrintable(QString::number(secondStart - fadeStart)));
+        for (auto i = fadeStart; i < secondStart; ++i) {
+            QVERIFY(left[size_t(i)] <= left[size_t(i > 0 ? i - 1 : 0)]); // only falls
+            QVERIFY(left[size_t(i)] - (i + 1 < secondStart ? left[size_t(i + 1)] : 0.0f) <= 0.8f / fadeFrames + 1e-4f);
+        }
+        // The whole second sound follows, at once.
+        for (int i = 0; i < 4800; ++i)
+            QVERIFY2(left[size_t(secondStart + i)] == -0.4f, qPrintable(QString::number(i)));
+        QCOMPARE(left[size_t(secondStart + 4800)], 0.0f);
+    }
+
+    void burstEndsWithLastPlaying()
+    {
+        const QByteArray a = file("a.wav");
+        const QByteArray b = file("b.wav");
+        QVERIFY(fixtures::writeSound(a, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100, fixtures::tone(300, 44100)));
+        QVERIFY(fixtures::writeSound(b, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 2400, fixtures::tone(600, 48000)));
+        Reports reports;
+        SdlSoundService service(diskOptions(reports));
+        constexpr int kPlays = 300;
+        for (int i = 1; i <= kPlays; ++i) {
+            service.play((i == kPlays ? b : a).constData(), SND_ASYNC);
+            if (i % 50 == 0)
+                QTest::qSleep(3);
+        }
+        QVERIFY(reports.waitFor(kPlays, PlayOutcome::Finished));
+        QVERIFY(service.waitIdle(5s));
+        // Every request came to an end, and only the last one played to its end.
+        for (int i = 1; i < kPlays; ++i) {
+            const auto outcomes = reports.outcomesOf(std::uint64_t(i));
+            QVERIFY2(!outcomes.empty() && outcomes.back() == PlayOutcome::Replaced, qPrintable(QString::number(i)));
+        }
+    }
+
+    void unplayablePathsStopTheSound_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("folder (nothing selected)") << QByteArray("") << QByteArray();
+        QTest::newRow("missing file") << QByteArray("gone.wav") << QByteArray();
+        QTest::newRow("not a sound") << QByteArray("notes.txt") << QByteArray("hello there, this is text");
+        QTest::newRow("corrupt wav") << QByteArray("bad.wav") << QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\0\0", 24);
+    }
+    void unplayablePathsStopTheSound()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, content);
+        const QByteArray path = composePlayPath(QFile::encodeName(m_dir.path()), name);
+        if (!content.isEmpty()) {
+            QFile f(QString::fromLocal8Bit(path));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const QByteArray tone = file("playing.wav");
+        QVERIFY(fixtures::writeSound(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 48000 * 3, fixtures::tone(440, 48000)));
+        Reports reports;
+        SdlSoundService service(diskOptions(reports));
+        service.play(tone.constData(), SND_ASYNC);
+        QVERIFY(reports.waitFor(1, PlayOutcome::Started));
+        QCOMPARE(service.play(path.constData(), SND_ASYNC), 1u);
+        QVERIFY(reports.waitFor(2, PlayOutcome::NotPlayable));
+        QVERIFY(reports.waitFor(1, PlayOutcome::Replaced, 2s));
+        QVERIFY(service.waitIdle(2s));
+    }
+
+    // No output at all: play says so, the program goes on, and a later play tries again.
+    void noDeviceThenDevice()
+    {
+        qputenv("SDL_AUDIODRIVER", "no-such-driver");
+        const QByteArray path = file("tone.wav");
+        QVERIFY(fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 2400, fixtures::tone(440, 48000)));
+        Reports reports;
+        SdlSoundService service(diskOptions(reports));
+        service.play(path.constData(), SND_ASYNC);
+        QVERIFY(reports.waitFor(1, PlayOutcome::NoDevice));
+        QCOMPARE(service.play(path.constData(), SND_ASYNC), 0u);
+        QVERIFY(reports.waitFor(2, PlayOutcome::NoDevice));
+
+        qputenv("SDL_AUDIODRIVER", "disk");
+        service.play(path.constData(), SND_ASYNC);
+        QVERIFY(reports.waitFor(3, PlayOutcome::Finished));
+        QCOMPARE(service.play(path.constData(), SND_ASYNC), 1u);
+        QVERIFY(reports.waitFor(4, PlayOutcome::Finished));
+    }
+
+    void rejectsSynchronousAndNull()
+    {
+        Reports reports;
+        SdlSoundService service(diskOptions(reports));
+        QCOMPARE(service.play(nullptr, SND_ASYNC), 0u);
+        QCOMPARE(service.play("/x.wav", 0), 0u);
+        QVERIFY(service.waitIdle(1s));
+        QVERIFY(reports.all().empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlayback)
+#include "tst_playback.moc"
