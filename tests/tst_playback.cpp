@@ -6,6 +6,8 @@
 #include "playback/sdlsoundservice.h"
 #include "soundfixtures.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -241,6 +243,39 @@ private slots:
             std::vector<float> out(2 * 1000);
             QVERIFY(d->readStereo(out.data(), 1000) <= 100);
         }
+    }
+
+    // The fuzzer's seeds, good and broken: under the sanitizers any overflow shows here too.
+    void seedCorpus_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QDir seeds(QStringLiteral(AMBREL_TEST_DATA "/fuzz-seeds"));
+        for (const QString& name : seeds.entryList(QDir::Files))
+            QTest::newRow(qPrintable(name)) << seeds.filePath(name);
+        QVERIFY(seeds.entryList(QDir::Files).size() > 10);
+    }
+    void seedCorpus()
+    {
+        QFETCH(QString, path);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QString error;
+        const auto d = Decoder::openMemory(bytes.constData(), size_t(bytes.size()), &error);
+        if (QFileInfo(path).fileName().startsWith(QStringLiteral("good-")))
+            QVERIFY2(d, qPrintable(error));
+        if (!d)
+            return;
+        std::vector<float> out(2 * 4096);
+        std::int64_t total = 0, n = 0;
+        while ((n = d->readStereo(out.data(), 4096)) > 0 && total < 1'000'000) {
+            total += n;
+            for (std::int64_t i = 0; i < n * 2; ++i)
+                QVERIFY(std::isfinite(out[size_t(i)]));
+        }
+        // Never more sound than the bytes can carry (GSM 6.10, the densest, packs about 4.9
+        // samples a byte).
+        QVERIFY(total * d->channels() <= bytes.size() * 5);
     }
 
     void fileChecks()

@@ -68,8 +68,9 @@ sf_count_t memSeek(sf_count_t offset, int whence, void* user)
         base = m->pos;
     else if (whence == SEEK_END)
         base = m->size;
-    const sf_count_t target = base + offset;
-    if (target < 0 || target > m->size)
+    // libsndfile passes header numbers through unchecked: a seek may be anywhere.
+    sf_count_t target = 0;
+    if (__builtin_add_overflow(base, offset, &target) || target < 0 || target > m->size)
         return -1;
     m->pos = target;
     return m->pos;

@@ -410,9 +410,13 @@ struct SdlSoundService::Impl {
                 shutDevice(PlayOutcome::Replaced);
         }
         shutDevice(PlayOutcome::Replaced);
-        std::lock_guard lock(mutex);
-        closeRequested = false;
-        closeDone.notify_all();
+        {
+            std::lock_guard lock(mutex);
+            closeRequested = false;
+            closeDone.notify_all();
+        }
+        // SDL keeps per-thread error text that only it frees, and this is not its thread.
+        SDL_TLSCleanup();
     }
 };
 
@@ -436,6 +440,10 @@ SdlSoundService::~SdlSoundService()
     }
     d->wake.notify_all();
     d->worker.join();
+    // Nothing else in the program uses SDL: with its last subsystem gone, let it free its
+    // hints and caches too.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+        SDL_Quit();
 }
 
 std::uint32_t SdlSoundService::play(const char* path, std::uint32_t flags)

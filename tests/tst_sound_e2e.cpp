@@ -1,0 +1,178 @@
+// The real sound service through a real sound server: a private PulseAudio with a null
+// sink, whose monitor is recorded with parec while two sounds are played.
+#include "playback/sdlsoundservice.h"
+#include "privatepulse.h"
+#include "soundfixtures.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <sndfile.h>
+
+#include <cmath>
+
+using namespace ambrel;
+
+namespace {
+
+struct Span {
+    double start = -1; // seconds into the recording
+    double end = -1;
+    int zeroCrossings = 0;
+};
+
+// The sounding stretches of a stereo float recording, split where it is silent for 20 ms.
+std::vector<Span> soundingSpans(const std::vector<float>& rec, int rate)
+{
+    std::vector<Span> spans;
+    const size_t frames = rec.size() / 2;
+    const size_t gap = size_t(rate) / 50;
+    size_t quiet = gap;
+    float last = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        const float s = rec[2 * i];
+        const bool loud = std::fabs(s) > 0.02f;
+        if (loud) {
+            if (quiet >= gap)
+                spans.push_back({ double(i) / rate, double(i) / rate, 0 });
+            quiet = 0;
+            spans.back().end = double(i + 1) / rate;
+        } else {
+            ++quiet;
+        }
+        if (!spans.empty() && quiet < gap && ((s > 0) != (last > 0)))
+            ++spans.back().zeroCrossings;
+        last = s;
+    }
+    return spans;
+}
+
+} // namespace
+
+class TestSoundEndToEnd : public QObject
+{
+    Q_OBJECT
+private slots:
+    void playsThroughTheServerInTime()
+    {
+        PrivatePulse pulse;
+        QString why;
+        QVERIFY2(pulse.start(&why), qPrintable(why));
+        qputenv("PULSE_SERVER", pulse.serverString());
+        qputenv("SDL_AUDIODRIVER", "pulseaudio");
+
+        QTemporaryDir dir;
+        const QByteArray marker = QFile::encodeName(dir.filePath(QStringLiteral("marker.wav")));
+        const QByteArray tone = QFile::encodeName(dir.filePath(QStringLiteral("tone.wav")));
+        QVERIFY(fixtures::writeSound(marker, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 4410,
+                                     fixtures::tone(1000, 44100, 0.5f)));
+        QVERIFY(fixtures::writeSound(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, 19200,
+                                     [](std::int64_t i, int) { return 0.5f * float(std::sin(2 * M_PI * 440 * i / 48000.0)); }));
+
+        const QString recording = dir.filePath(QStringLiteral("rec.raw"));
+        QProcess parec;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PULSE_SERVER"), QString::fromLocal8Bit(pulse.serverString()));
+        parec.setProcessEnvironment(env);
+        parec.setStandardOutputFile(recording);
+        parec.start(QStringLiteral("parec"),
+                    { QStringLiteral("--device=") + QLatin1String(PrivatePulse::kSink) + QStringLiteral(".monitor"),
+                      QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"), QStringLiteral("--channels=2"),
+                      QStringLiteral("--latency-msec=10"), QStringLiteral("--raw") });
+        QVERIFY(parec.waitForStarted(5000));
+        // Recording has begun once the monitor's silence arrives.
+        for (int i = 0; i < 100 && QFileInfo(recording).size() < 48000; ++i)
+            QThread::msleep(50);
+        QVERIFY2(QFileInfo(recording).size() >= 48000, "parec records nothing");
+
+        std::vector<PlayReport> reports;
+        std::mutex mutex;
+        SdlSoundService::Options options;
+        options.onReport = [&](const PlayReport& r) {
+            std::lock_guard lock(mutex);
+            reports.push_back(r);
+        };
+        QElapsedTimer between;
+        {
+            SdlSoundService service(options);
+            QCOMPARE(service.play(marker.constData(), SND_ASYNC), 1u);
+            between.start();
+            QThread::msleep(700);
+            const qint64 gapMs = between.elapsed();
+            QCOMPARE(service.play(tone.constData(), SND_ASYNC), 1u);
+            QThread::msleep(900);
+            QVERIFY(service.waitIdle(std::chrono::seconds(5)));
+            parec.terminate();
+            QVERIFY(parec.waitForFinished(5000));
+
+            const std::vector<float> rec = fixtures::readRaw(QFile::encodeName(recording));
+            const std::vector<Span> spans = soundingSpans(rec, 48000);
+            for (const Span& s : spans)
+                qInfo("sound from %.3f s to %.3f s, %d zero crossings", s.start, s.end, s.zeroCrossings);
+            QCOMPARE(spans.size(), size_t(2));
+            // The marker: 100 ms; the tone: 400 ms of 440 Hz, starting as long after the
+            // marker as the second play came after the first.
+            QVERIFY2(std::fabs(spans[0].end - spans[0].start - 0.1) < 0.01, qPrintable(QString::number(spans[0].end - spans[0].start)));
+            QVERIFY2(std::fabs(spans[1].end - spans[1].start - 0.4) < 0.01, qPrintable(QString::number(spans[1].end - spans[1].start)));
+            const double onsetGap = spans[1].start - spans[0].start;
+            QVERIFY2(std::fabs(onsetGap - gapMs / 1000.0) < 0.06,
+                     qPrintable(QStringLiteral("onsets %1 s apart, plays %2 ms").arg(onsetGap).arg(gapMs)));
+            QVERIFY2(std::abs(spans[1].zeroCrossings - 352) < 12, qPrintable(QString::number(spans[1].zeroCrossings)));
+        }
+        std::lock_guard lock(mutex);
+        int finished = 0;
+        for (const PlayReport& r : reports)
+            finished += r.outcome == PlayOutcome::Finished;
+        QCOMPARE(finished, 2);
+    }
+
+    // The server goes away while a sound plays: that sound ends quietly, the next play finds
+    // a new server.
+    void serverRestart()
+    {
+        QTemporaryDir dir;
+        const QByteArray tone = QFile::encodeName(dir.filePath(QStringLiteral("long.wav")));
+        QVERIFY(fixtures::writeSound(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000 * 5, fixtures::tone(300, 48000)));
+        std::vector<PlayOutcome> outcomes;
+        std::mutex mutex;
+        SdlSoundService::Options options;
+        options.onReport = [&](const PlayReport& r) {
+            std::lock_guard lock(mutex);
+            outcomes.push_back(r.outcome);
+        };
+        auto waitFor = [&](PlayOutcome o, int count) {
+            for (int i = 0; i < 400; ++i) {
+                {
+                    std::lock_guard lock(mutex);
+                    if (std::count(outcomes.begin(), outcomes.end(), o) >= count)
+                        return true;
+                }
+                QThread::msleep(25);
+            }
+            return false;
+        };
+        qputenv("SDL_AUDIODRIVER", "pulseaudio");
+        SdlSoundService service(options);
+        {
+            PrivatePulse first;
+            QString why;
+            QVERIFY2(first.start(&why), qPrintable(why));
+            qputenv("PULSE_SERVER", first.serverString());
+            service.play(tone.constData(), SND_ASYNC);
+            QVERIFY(waitFor(PlayOutcome::Started, 1));
+        } // the server stops here
+        QVERIFY(waitFor(PlayOutcome::DeviceLost, 1));
+        PrivatePulse second;
+        QString why;
+        QVERIFY2(second.start(&why), qPrintable(why));
+        qputenv("PULSE_SERVER", second.serverString());
+        service.play(tone.constData(), SND_ASYNC);
+        QVERIFY(waitFor(PlayOutcome::Started, 2));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSoundEndToEnd)
+#include "tst_sound_e2e.moc"
