@@ -25,11 +25,11 @@ void touch(const QByteArray& path)
     ::close(fd);
 }
 
-QStringList displays(const std::vector<NamedEntry>& entries)
+QStringList displays(const std::vector<QByteArray>& names)
 {
     QStringList out;
-    for (const NamedEntry& e : entries)
-        out << e.display;
+    for (const QByteArray& n : names)
+        out << displayName(n);
     return out;
 }
 
@@ -94,6 +94,7 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(bool, matches);
         QCOMPARE(matchesPattern(name, pattern), matches);
+        QCOMPARE(matchesPattern(name.toUtf8(), pattern), matches); // as the native name
     }
 
     // One folder with every kind of entry the file list must treat right.
@@ -115,14 +116,14 @@ private slots:
         const Listing listing = PosixFileSystem().list(root);
         QVERIFY(listing.ok);
 
-        const std::vector<NamedEntry> all = matchingFiles(listing, u"*.*");
+        const std::vector<QByteArray> all = matchingFiles(listing, u"*.*");
         QCOMPARE(displays(all).size(), 9);
         QVERIFY(!displays(all).contains(QStringLiteral(".hidden.wav")));
         QVERIFY(!displays(all).contains(QStringLiteral("folder.wav")));
         QVERIFY(!displays(all).contains(QStringLiteral("linkdir")));
         QVERIFY(displays(all).contains(QStringLiteral("README")));
 
-        const std::vector<NamedEntry> wavs = matchingFiles(listing, u"*.wav");
+        const std::vector<QByteArray> wavs = matchingFiles(listing, u"*.wav");
         QStringList names = displays(wavs);
         QCOMPARE(names.size(), 7);
         // Natural, case-insensitive order.
@@ -130,11 +131,11 @@ private slots:
         QVERIFY(names.indexOf(QStringLiteral("LOUD.WAV")) < names.indexOf(QStringLiteral("take2.wav")));
         // The odd names keep their bytes, so they can be opened again.
         bool foundBad = false, foundNewline = false;
-        for (const NamedEntry& e : wavs) {
-            foundBad = foundBad || e.name == nonUtf8;
-            foundNewline = foundNewline || e.name == "new\nline.wav";
+        for (const QByteArray& name : wavs) {
+            foundBad = foundBad || name == nonUtf8;
+            foundNewline = foundNewline || name == "new\nline.wav";
             struct stat st {};
-            QVERIFY2(::stat(childPath(root, e.name).constData(), &st) == 0, e.name.constData());
+            QVERIFY2(::stat(childPath(root, name).constData(), &st) == 0, name.constData());
         }
         QVERIFY(foundBad);
         QVERIFY(foundNewline);
@@ -154,6 +155,14 @@ private slots:
         QTest::newRow("letters") << "apple" << "Banana" << -1;
         QTest::newRow("prefix first") << "take" << "take1" << -1;
         QTest::newRow("big numbers") << "x99999999999999999999" << "x100000000000000000000" << -1;
+        QTest::newRow("digit before letter") << "a1" << "ab" << -1;
+        QTest::newRow("space before digit") << "a 1" << "a1" << -1;
+        QTest::newRow("underscore after digit") << "a_" << "a1" << 1;
+        QTest::newRow("dot before digit") << "a.wav" << "a1.wav" << -1;
+        QTest::newRow("zeros only") << "t00" << "t0" << 0;
+        QTest::newRow("run then more") << "v2b" << "v2a" << 1;
+        QTest::newRow("accented letters fold") << QStringLiteral("Été10") << QStringLiteral("été9") << 1;
+        QTest::newRow("accent after ascii") << QStringLiteral("z") << QStringLiteral("é") << -1;
     }
     void naturalOrder()
     {
@@ -162,6 +171,9 @@ private slots:
         QFETCH(int, order);
         QCOMPARE(naturalCompare(a, b), order);
         QCOMPARE(naturalCompare(b, a), -order);
+        // The sort key orders the same way.
+        const int byKey = naturalSortKey(a.toUtf8()).compare(naturalSortKey(b.toUtf8()));
+        QCOMPARE(byKey < 0 ? -1 : byKey > 0 ? 1 : 0, order);
     }
 
     void listingErrors()

@@ -4,7 +4,7 @@
 
 namespace ambrel {
 
-void NameListModel::setEntries(std::vector<NamedEntry> entries)
+void NameListModel::setEntries(std::vector<QByteArray> entries)
 {
     beginResetModel();
     m_entries = std::move(entries);
@@ -21,7 +21,7 @@ QVariant NameListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return m_entries[static_cast<size_t>(index.row())].display;
+        return displayName(m_entries[static_cast<size_t>(index.row())]);
     return {};
 }
 
@@ -68,7 +68,7 @@ bool FileListBox::relist(QString* error)
 {
     m_relisting = true;
     const Listing listing = m_fs->list(m_path);
-    m_model.setEntries(listing.ok ? matchingFiles(listing, m_pattern) : std::vector<NamedEntry> {});
+    m_model.setEntries(listing.ok ? matchingFiles(listing, m_pattern) : std::vector<QByteArray> {});
     selectionModel()->clear();
     m_relisting = false;
     if (!listing.ok)
@@ -81,7 +81,7 @@ QByteArray FileListBox::FileName() const
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return {};
-    return m_model.entry(selected.first().row()).name;
+    return m_model.entry(selected.first().row());
 }
 
 } // namespace ambrel

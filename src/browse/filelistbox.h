@@ -10,19 +10,20 @@
 
 namespace ambrel {
 
-// Display names over native names; one vector each, no object per entry.
+// Native names, shown by their display text, which is made only for the rows drawn: no
+// object per entry.
 class NameListModel final : public QAbstractListModel
 {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
-    void setEntries(std::vector<NamedEntry> entries);
-    const NamedEntry& entry(int row) const { return m_entries[static_cast<size_t>(row)]; }
+    void setEntries(std::vector<QByteArray> names);
+    const QByteArray& entry(int row) const { return m_entries[static_cast<size_t>(row)]; }
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    std::vector<NamedEntry> m_entries;
+    std::vector<QByteArray> m_entries;
 };
 
 // The file list: the files of one folder whose names match Pattern. Every new listing

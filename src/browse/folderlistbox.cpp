@@ -132,8 +132,8 @@ bool FolderListBox::moveTo(const QByteArray& folder, QString* error)
         rows.push_back({ p, displayName(name), static_cast<int>(i), true });
     }
     const int depth = static_cast<int>(chain.size());
-    for (const NamedEntry& sub : visibleSubfolders(listing))
-        rows.push_back({ childPath(folder, sub.name), sub.display, depth, false });
+    for (const QByteArray& sub : visibleSubfolders(listing))
+        rows.push_back({ childPath(folder, sub), displayName(sub), depth, false });
     m_model.setRows(std::move(rows));
     m_path = folder;
     const QModelIndex current = m_model.index(depth - 1);

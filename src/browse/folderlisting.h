@@ -6,28 +6,28 @@
 #include <QString>
 #include <QStringView>
 
+#include <string>
 #include <vector>
 
 namespace ambrel {
 
-// A name as the lists keep it: the native bytes for identity, the text for display.
-struct NamedEntry {
-    QByteArray name;
-    QString display;
-};
-
 // The files (not folders) of a listing whose names match `pattern`, without hidden (dot)
 // files, sorted case-insensitively and numerically (take2 before take10).
-std::vector<NamedEntry> matchingFiles(const Listing& listing, QStringView pattern);
+// Names are the native bytes; their display text is made only when a row is drawn.
+std::vector<QByteArray> matchingFiles(const Listing& listing, QStringView pattern);
 
 // The subfolders of a listing, without hidden ones, sorted like the files.
-std::vector<NamedEntry> visibleSubfolders(const Listing& listing);
+std::vector<QByteArray> visibleSubfolders(const Listing& listing);
 
-// Case-insensitive comparison in which runs of digits compare by their value.
+// Case-insensitive comparison in which runs of the digits 0-9 compare by their value.
 int naturalCompare(QStringView a, QStringView b);
 
-// Sorts in the lists' order: case-insensitive and numeric, ties broken by the bytes.
-void sortForDisplay(std::vector<NamedEntry>& entries);
+// A key whose plain byte order is the order of naturalCompare on the name's display text.
+std::string naturalSortKey(const QByteArray& nativeName);
+
+// Sorts native names in the lists' order: case-insensitive and numeric, ties broken by the
+// bytes.
+void sortForDisplay(std::vector<QByteArray>& names);
 
 // `folder` joined with a child name, with exactly one separator between them.
 QByteArray childPath(const QByteArray& folder, const QByteArray& name);

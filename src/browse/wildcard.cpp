@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace ambrel {
 
 namespace {
@@ -11,18 +13,25 @@ bool sameLetter(QChar a, QChar b)
     return a == b || a.toCaseFolded() == b.toCaseFolded();
 }
 
-} // namespace
-
-bool matchesPattern(QStringView name, QStringView pattern)
+bool sameLetter(char a, QChar b)
 {
-    if (pattern == u"*.*" || pattern == u"*")
-        return true;
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
+    return lower(static_cast<unsigned char>(a)) == lower(b.unicode());
+}
 
-    // Iterative glob with single-star backtracking: linear in practice, no recursion.
+bool matchesAll(QStringView pattern)
+{
+    return pattern == u"*.*" || pattern == u"*";
+}
+
+// Iterative glob with single-star backtracking: linear in practice, no recursion.
+template <typename Name>
+bool glob(const Name& name, QStringView pattern)
+{
     qsizetype n = 0, p = 0;
     qsizetype starP = -1, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == u'?' || (pattern[p] != u'*' && sameLetter(pattern[p], name[n])))) {
+        if (p < pattern.size() && (pattern[p] == u'?' || (pattern[p] != u'*' && sameLetter(name[n], pattern[p])))) {
             ++n;
             ++p;
         } else if (p < pattern.size() && pattern[p] == u'*') {
@@ -38,6 +47,24 @@ bool matchesPattern(QStringView name, QStringView pattern)
     while (p < pattern.size() && pattern[p] == u'*')
         ++p;
     return p == pattern.size();
+}
+
+} // namespace
+
+bool matchesPattern(QStringView name, QStringView pattern)
+{
+    return matchesAll(pattern) || glob(name, pattern);
+}
+
+bool matchesPattern(const QByteArray& nativeName, QStringView pattern)
+{
+    if (matchesAll(pattern))
+        return true;
+    const bool ascii = std::all_of(nativeName.begin(), nativeName.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii)
+        return glob(nativeName, pattern);
+    return glob(QString::fromUtf8(nativeName), pattern);
 }
 
 } // namespace ambrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QStringView>
 
 namespace ambrel {
@@ -8,5 +9,9 @@ namespace ambrel {
 // characters, '?' exactly one, letter case is ignored, and "*.*" means every file, also
 // names without a dot.
 bool matchesPattern(QStringView name, QStringView pattern);
+
+// The same for a native name: ASCII names are matched on their bytes, others on their
+// display text.
+bool matchesPattern(const QByteArray& nativeName, QStringView pattern);
 
 } // namespace ambrel

@@ -1,0 +1,73 @@
+// Start-up to the first shown window: the program's main window against a bare Qt window,
+// each started as a fresh process the same way (offscreen platform), median of 15 starts.
+#include "app/mainform.h"
+#include "benchutil.h"
+#include "playback/sdlsoundservice.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QProcess>
+#include <QWindow>
+
+namespace {
+
+int child(int argc, char** argv, bool full)
+{
+    QApplication app(argc, argv);
+    std::unique_ptr<ambrel::SdlSoundService> sound;
+    std::unique_ptr<QMainWindow> window;
+    if (full) {
+        sound = std::make_unique<ambrel::SdlSoundService>();
+        auto form = std::make_unique<ambrel::MainForm>(ambrel::systemEnvironment(*sound));
+        form->showAtStart();
+        window = std::move(form);
+    } else {
+        window = std::make_unique<QMainWindow>();
+        window->setCentralWidget(new QLabel(QStringLiteral("bare")));
+        window->showMaximized();
+    }
+    while (!window->windowHandle() || !window->windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents(); // the first paint
+    std::puts("shown");
+    std::fflush(stdout);
+    return 0;
+}
+
+double startOnce(const QString& self, const QString& mode)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    const double ms = bench::millis([&] {
+        p.start(self, { QStringLiteral("--child"), mode });
+        while (p.waitForReadyRead(10000) && !p.readAll().contains("shown")) {
+        }
+    });
+    p.waitForFinished(10000);
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::string_view(argv[1]) == "--child")
+        return child(argc, argv, std::string_view(argv[2]) == "ambrel");
+
+    QCoreApplication app(argc, argv);
+    const QString self = QCoreApplication::applicationFilePath();
+    std::vector<double> bare, full;
+    startOnce(self, QStringLiteral("bare")); // warm the caches for both alike
+    for (int i = 0; i < 15; ++i) {
+        bare.push_back(startOnce(self, QStringLiteral("bare")));
+        full.push_back(startOnce(self, QStringLiteral("ambrel")));
+    }
+    std::puts("start-up to the first shown window (median of 15, offscreen)");
+    bench::row("bare Qt window", bench::median(bare), "ms");
+    bench::row("Ambrel main window", bench::median(full), "ms");
+    bench::row("ratio Ambrel / bare", bench::median(full) / bench::median(bare), "");
+    return 0;
+}
