@@ -130,25 +130,23 @@ def trefoil(u, v):
 
 
 def shuttle(u, v):
-    # Boosters to either side, pointed at the top.
-    for bx in (0.22, 0.78):
-        if abs(u - bx) <= 0.07 and 0.3 <= v <= 0.9:
-            return WHITE if abs(u - bx) < 0.05 else GREY
-        if inside_polygon(u, v, [(bx - 0.07, 0.3), (bx, 0.16), (bx + 0.07, 0.3)]):
-            return MAROON
-    # The orbiter: nose, body and delta wings.
-    if in_circle(u, v, 0.5, 0.2, 0.1) and v < 0.2:
-        if in_circle(u, v, 0.5, 0.2, 0.065):
-            return BLUE if v > 0.15 else WHITE
-        return MAROON
-    if in_rect(u, v, 0.4, 0.2, 0.6, 0.88):
-        if in_rect(u, v, 0.44, 0.2, 0.56, 0.28):
+    # Boosters far to either side, with pointed grey tips.
+    for bx in (0.11, 0.89):
+        if abs(u - bx) <= 0.06 and 0.3 <= v <= 0.92:
+            return WHITE if abs(u - bx) < 0.04 else GREY
+        if inside_polygon(u, v, [(bx - 0.06, 0.3), (bx, 0.17), (bx + 0.06, 0.3)]):
+            return GREY
+    # The orbiter: a white nose ringed in dark red, a blue cockpit, body and delta wings.
+    if v < 0.24 and in_circle(u, v, 0.5, 0.24, 0.13):
+        return WHITE if in_circle(u, v, 0.5, 0.24, 0.085) else MAROON
+    if in_rect(u, v, 0.4, 0.24, 0.6, 0.88):
+        if in_rect(u, v, 0.44, 0.26, 0.56, 0.34):
             return BLUE
         return WHITE
-    if inside_polygon(u, v, [(0.4, 0.5), (0.3, 0.86), (0.4, 0.86)]) or \
-       inside_polygon(u, v, [(0.6, 0.5), (0.7, 0.86), (0.6, 0.86)]):
-        return SILVER
-    if in_rect(u, v, 0.44, 0.88, 0.56, 0.96):
+    if inside_polygon(u, v, [(0.4, 0.46), (0.22, 0.86), (0.4, 0.86)]) or \
+       inside_polygon(u, v, [(0.6, 0.46), (0.78, 0.86), (0.6, 0.86)]):
+        return GREY
+    if in_rect(u, v, 0.43, 0.88, 0.57, 0.96):
         return GREY
     return None
 

@@ -66,6 +66,12 @@ void checkCommon(InfoWindow* w, const QString& caption, QRect clientTwips)
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(picture));
     for (QPushButton* b : w->findChildren<QPushButton*>())
         QVERIFY(!b->isDefault() && !b->autoDefault());
+    // Every wrapping label's text fits its box; auto-size ones fit the window.
+    for (QLabel* l : w->findChildren<QLabel*>()) {
+        if (l->wordWrap())
+            QVERIFY2(l->heightForWidth(l->width()) <= l->height(), qPrintable(l->objectName()));
+        QVERIFY2(w->rect().contains(l->geometry()), qPrintable(l->objectName()));
+    }
     // Enter and Escape on the picture close nothing.
     QTest::keyClick(picture, Qt::Key_Escape);
     QTest::keyClick(picture, Qt::Key_Return);

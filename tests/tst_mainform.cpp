@@ -200,6 +200,7 @@ private slots:
         QCOMPARE(w.Label4->frameShape(), QFrame::Box);
         QCOMPARE(w.Label4->lineWidth(), 1);
         QVERIFY(w.Label4->text().contains(QStringLiteral("example.com")));
+        QVERIFY(w.Label4->heightForWidth(w.Label4->contentsRect().width()) <= w.Label4->contentsRect().height());
         QVERIFY(!w.Picture1->picture().isNull());
         QCOMPARE(w.Picture1->picture().size(), QSize(32, 32));
         QCOMPARE(w.Picture1->picture(), w.Picture2->picture());
