@@ -521,6 +521,18 @@ private slots:
             // Playing still works on the folder the folder list shows.
             w.Command1->click();
             QCOMPARE(world.sound.calls.back().path, QByteArray("/home/ann/sounds/ding.wav"));
+            // Choosing the drive the list already shows is no change: no box, nothing moves.
+            BoxAnswerer none;
+            none.arm();
+            pickDrive(w.Drive1, "/media/usb");
+            QTest::qWait(50);
+            QVERIFY(none.titles.isEmpty());
+            QCOMPARE(w.Dir1->Path(), QByteArray("/home/ann/sounds"));
+            // Another, available drive brings all three lists back in step.
+            pickDrive(w.Drive1, "/");
+            QCOMPARE(w.Dir1->Path(), QByteArray("/home/ann/sounds"));
+            QCOMPARE(w.File1->Path(), w.Dir1->Path());
+            QCOMPARE(w.MrLabel->text(), QStringLiteral("Selected File: "));
         }
     }
 
@@ -667,6 +679,26 @@ private slots:
         QVERIFY(std::abs(world.clock->timeReads - world.clock->dateReads) <= 1);
         world.clock->time = world.clock->time.addSecs(1);
         QTRY_COMPARE(w.Label2->text(), QStringLiteral("Current time: ") + timeText(world.clock->time));
+    }
+
+    // Media mounted while the program runs show up when the drive list is opened.
+    void driveListRefreshesWhenOpened()
+    {
+        fakes::World world;
+        MainForm w(world.environment());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.Drive1->count(), 2);
+        world.volumes->add("/media/card");
+        world.fs->addFolder("/media/card", { "shot.wav" });
+        QCOMPARE(w.Drive1->count(), 2);
+        w.Drive1->showPopup();
+        QCOMPARE(w.Drive1->count(), 3);
+        QCOMPARE(w.Drive1->currentText(), QStringLiteral("/")); // the shown drive stays
+        w.Drive1->hidePopup();
+        pickDrive(w.Drive1, "/media/card");
+        QCOMPARE(w.File1->Path(), QByteArray("/media/card"));
+        QCOMPARE(fileNames(w.File1), QStringList { "shot.wav" });
     }
 
     void timerHasAFloor()
