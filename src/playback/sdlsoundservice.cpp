@@ -326,8 +326,9 @@ struct SdlSoundService::Impl {
 
     void handle(std::uint64_t id, const QByteArray& path, SteadyClock::time_point requested)
     {
-        // Whatever becomes of the new request, what plays now ends.
-        if (device && (current || next || !live.empty()))
+        // Whatever becomes of the new request, what plays now ends. (`live` is the worker's
+        // own record of what the callback holds.)
+        if (device && !live.empty())
             swapTo(nullptr);
 
         QString error;
