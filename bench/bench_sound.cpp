@@ -18,8 +18,9 @@ namespace {
 void writeWav(const QByteArray& path, qint64 bytes)
 {
     const quint32 data = quint32(bytes - 44);
-    unsigned char h[44] = { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                            1, 0, 2, 0, 0x44, 0xac, 0, 0, 0x10, 0xb1, 2, 0, 4, 0, 16, 0, 'd', 'a', 't', 'a' };
+    unsigned char h[44]
+        = { 'R', 'I', 'F', 'F', 0,    0,    0, 0, 'W',  'A',  'V', 'E', 'f', 'm', 't', ' ', 16,  0,   0,   0,
+            1,   0,   2,   0,   0x44, 0xac, 0, 0, 0x10, 0xb1, 2,   0,   4,   0,   16,  0,   'd', 'a', 't', 'a' };
     const quint32 riff = data + 36;
     std::memcpy(h + 4, &riff, 4);
     std::memcpy(h + 40, &data, 4);

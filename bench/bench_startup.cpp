@@ -43,8 +43,7 @@ double startOnce(const QString& self, const QString& mode)
     p.setProcessEnvironment(env);
     const double ms = bench::millis([&] {
         p.start(self, { QStringLiteral("--child"), mode });
-        while (p.waitForReadyRead(10000) && !p.readAll().contains("shown")) {
-        }
+        while (p.waitForReadyRead(10000) && !p.readAll().contains("shown")) { }
     });
     p.waitForFinished(10000);
     return ms;

@@ -22,8 +22,7 @@ inline double median(std::vector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-template <typename F>
-double millis(F&& f)
+template <typename F> double millis(F&& f)
 {
     const auto t0 = std::chrono::steady_clock::now();
     f();

@@ -39,7 +39,8 @@ public:
             QByteArray parent = slash == 0 ? QByteArray("/") : child.left(slash);
             const QByteArray name = child.mid(slash + 1);
             auto& siblings = m_folders[parent];
-            if (std::none_of(siblings.begin(), siblings.end(), [&](const ambrel::DirEntry& e) { return e.name == name; }))
+            if (std::none_of(siblings.begin(), siblings.end(),
+                             [&](const ambrel::DirEntry& e) { return e.name == name; }))
                 siblings.push_back({ name, true });
             child = parent;
         }

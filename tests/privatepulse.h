@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 #include <QTemporaryDir>
+#include <QThread>
 
 // A PulseAudio server of the test's own, with one null sink, on a socket in a temporary
 // folder: nothing of the user's session is touched, and it stops with the object.
@@ -26,8 +26,7 @@ public:
         m_server.setProcessChannelMode(QProcess::MergedChannels);
         m_server.start(QStringLiteral("pulseaudio"),
                        { QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                         QStringLiteral("--disable-shm=yes"), QStringLiteral("--use-pid-file=no"),
-                         QStringLiteral("-L"),
+                         QStringLiteral("--disable-shm=yes"), QStringLiteral("--use-pid-file=no"), QStringLiteral("-L"),
                          QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket(),
                          QStringLiteral("-L"),
                          QStringLiteral("module-null-sink rate=48000 sink_name=") + QLatin1String(kSink) });

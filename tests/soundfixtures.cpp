@@ -21,8 +21,7 @@ Signal tone(double hz, int rate, float amplitude)
     };
 }
 
-bool writeSound(const QByteArray& path, int format, int channels, int rate, std::int64_t frames,
-                const Signal& signal)
+bool writeSound(const QByteArray& path, int format, int channels, int rate, std::int64_t frames, const Signal& signal)
 {
     SF_INFO info {};
     info.samplerate = rate;
@@ -59,7 +58,8 @@ std::vector<float> expectedDeviceSamples(const QByteArray& path, int deviceRate)
     // depend on how its input was cut.
     constexpr size_t kBlock = 1024 * 2;
     for (size_t at = 0; at < stereo.size(); at += kBlock)
-        SDL_AudioStreamPut(s, stereo.data() + at, static_cast<int>(std::min(kBlock, stereo.size() - at) * sizeof(float)));
+        SDL_AudioStreamPut(s, stereo.data() + at,
+                           static_cast<int>(std::min(kBlock, stereo.size() - at) * sizeof(float)));
     SDL_AudioStreamFlush(s);
     std::vector<float> out(static_cast<size_t>(SDL_AudioStreamAvailable(s)) / sizeof(float));
     const int bytes = SDL_AudioStreamGet(s, out.data(), static_cast<int>(out.size() * sizeof(float)));

@@ -17,8 +17,7 @@ using Signal = std::function<float(std::int64_t frame, int channel)>;
 Signal tone(double hz, int rate, float amplitude = 0.5f);
 
 // Writes `frames` frames of `signal` with libsndfile; returns false (and warns) on failure.
-bool writeSound(const QByteArray& path, int format, int channels, int rate, std::int64_t frames,
-                const Signal& signal);
+bool writeSound(const QByteArray& path, int format, int channels, int rate, std::int64_t frames, const Signal& signal);
 
 // What the device should receive from `path`: the file decoded by libsndfile, mixed to
 // stereo and converted to `deviceRate` by SDL, as interleaved stereo floats.

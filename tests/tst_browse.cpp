@@ -73,19 +73,32 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<bool>("matches");
-        QTest::newRow("wav lower") << "ding.wav" << "*.wav" << true;
-        QTest::newRow("wav upper") << "CHIMES.WAV" << "*.wav" << true;
-        QTest::newRow("wav mixed") << "Take.Wav" << "*.wav" << true;
-        QTest::newRow("other extension") << "notes.txt" << "*.wav" << false;
-        QTest::newRow("wav inside name only") << "x.wav.txt" << "*.wav" << false;
-        QTest::newRow("longer extension") << "x.wave" << "*.wav" << false;
-        QTest::newRow("bare wav name") << "wav" << "*.wav" << false;
-        QTest::newRow("dot wav only") << ".wav" << "*.wav" << true;
-        QTest::newRow("all: no dot") << "README" << "*.*" << true;
-        QTest::newRow("all: dotted") << "a.b.c" << "*.*" << true;
-        QTest::newRow("question mark") << "take1.wav" << "take?.wav" << true;
-        QTest::newRow("question needs one") << "take.wav" << "take?.wav" << false;
-        QTest::newRow("backtracking star") << "aaab.wav" << "*a*b.wav" << true;
+        QTest::newRow("wav lower") << "ding.wav"
+                                   << "*.wav" << true;
+        QTest::newRow("wav upper") << "CHIMES.WAV"
+                                   << "*.wav" << true;
+        QTest::newRow("wav mixed") << "Take.Wav"
+                                   << "*.wav" << true;
+        QTest::newRow("other extension") << "notes.txt"
+                                         << "*.wav" << false;
+        QTest::newRow("wav inside name only") << "x.wav.txt"
+                                              << "*.wav" << false;
+        QTest::newRow("longer extension") << "x.wave"
+                                          << "*.wav" << false;
+        QTest::newRow("bare wav name") << "wav"
+                                       << "*.wav" << false;
+        QTest::newRow("dot wav only") << ".wav"
+                                      << "*.wav" << true;
+        QTest::newRow("all: no dot") << "README"
+                                     << "*.*" << true;
+        QTest::newRow("all: dotted") << "a.b.c"
+                                     << "*.*" << true;
+        QTest::newRow("question mark") << "take1.wav"
+                                       << "take?.wav" << true;
+        QTest::newRow("question needs one") << "take.wav"
+                                            << "take?.wav" << false;
+        QTest::newRow("backtracking star") << "aaab.wav"
+                                           << "*a*b.wav" << true;
         QTest::newRow("non-ascii case") << QStringLiteral("ÉTÉ.WAV") << QStringLiteral("été.wav") << true;
     }
     void pattern()
@@ -134,7 +147,8 @@ private slots:
         for (const QByteArray& name : wavs) {
             foundBad = foundBad || name == nonUtf8;
             foundNewline = foundNewline || name == "new\nline.wav";
-            struct stat st {};
+            struct stat st {
+            };
             QVERIFY2(::stat(childPath(root, name).constData(), &st) == 0, name.constData());
         }
         QVERIFY(foundBad);
@@ -149,18 +163,30 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("order");
-        QTest::newRow("2 before 10") << "take2.wav" << "take10.wav" << -1;
-        QTest::newRow("leading zeros") << "take007.wav" << "take7.wav" << 0;
-        QTest::newRow("case ignored") << "Alpha" << "alpha" << 0;
-        QTest::newRow("letters") << "apple" << "Banana" << -1;
-        QTest::newRow("prefix first") << "take" << "take1" << -1;
-        QTest::newRow("big numbers") << "x99999999999999999999" << "x100000000000000000000" << -1;
-        QTest::newRow("digit before letter") << "a1" << "ab" << -1;
-        QTest::newRow("space before digit") << "a 1" << "a1" << -1;
-        QTest::newRow("underscore after digit") << "a_" << "a1" << 1;
-        QTest::newRow("dot before digit") << "a.wav" << "a1.wav" << -1;
-        QTest::newRow("zeros only") << "t00" << "t0" << 0;
-        QTest::newRow("run then more") << "v2b" << "v2a" << 1;
+        QTest::newRow("2 before 10") << "take2.wav"
+                                     << "take10.wav" << -1;
+        QTest::newRow("leading zeros") << "take007.wav"
+                                       << "take7.wav" << 0;
+        QTest::newRow("case ignored") << "Alpha"
+                                      << "alpha" << 0;
+        QTest::newRow("letters") << "apple"
+                                 << "Banana" << -1;
+        QTest::newRow("prefix first") << "take"
+                                      << "take1" << -1;
+        QTest::newRow("big numbers") << "x99999999999999999999"
+                                     << "x100000000000000000000" << -1;
+        QTest::newRow("digit before letter") << "a1"
+                                             << "ab" << -1;
+        QTest::newRow("space before digit") << "a 1"
+                                            << "a1" << -1;
+        QTest::newRow("underscore after digit") << "a_"
+                                                << "a1" << 1;
+        QTest::newRow("dot before digit") << "a.wav"
+                                          << "a1.wav" << -1;
+        QTest::newRow("zeros only") << "t00"
+                                    << "t0" << 0;
+        QTest::newRow("run then more") << "v2b"
+                                       << "v2a" << 1;
         QTest::newRow("accented letters fold") << QStringLiteral("Été10") << QStringLiteral("été9") << 1;
         QTest::newRow("accent after ascii") << QStringLiteral("z") << QStringLiteral("é") << -1;
     }

@@ -123,8 +123,10 @@ private slots:
             whenOpen<HelpForm>(
                 [&](HelpForm* w) {
                     checkCommon(w, QStringLiteral("General Help"), QRect(1935, 2190, 6300, 2070));
-                    checkLayout(w, { { "Picture1", QRect(0, 120, 1230, 1245) }, { "Label1", QRect(1320, 0, 4935, 2055) },
-                                     { "Command1", QRect(0, 1440, 1215, 615) } });
+                    checkLayout(w,
+                                { { "Picture1", QRect(0, 120, 1230, 1245) },
+                                  { "Label1", QRect(1320, 0, 4935, 2055) },
+                                  { "Command1", QRect(0, 1440, 1215, 615) } });
                     QCOMPARE(w->Label1->font().family(), QStringLiteral("Times New Roman"));
                     QCOMPARE(w->Label1->font().pointSizeF(), 12.0);
                     QVERIFY(w->Label1->wordWrap());
@@ -167,9 +169,12 @@ private slots:
         whenOpen<AboutForm>(
             [&](AboutForm* about) {
                 checkCommon(about, QStringLiteral("About Ambrel"), QRect(2085, 2355, 6390, 2730));
-                checkLayout(about, { { "Picture1", QRect(0, 0, 1230, 1245) }, { "Label1", QRect(1320, 0, 5055, 1455) },
-                                     { "Label2", QRect(1320, 1440, 5055, 1215) }, { "AboutForm", QRect(0, 1320, 1215, 495) },
-                                     { "Command2", QRect(0, 1920, 1215, 615) } });
+                checkLayout(about,
+                            { { "Picture1", QRect(0, 0, 1230, 1245) },
+                              { "Label1", QRect(1320, 0, 5055, 1455) },
+                              { "Label2", QRect(1320, 1440, 5055, 1215) },
+                              { "AboutForm", QRect(0, 1320, 1215, 495) },
+                              { "Command2", QRect(0, 1920, 1215, 615) } });
                 QCOMPARE(about->AboutForm_->objectName(), QStringLiteral("AboutForm"));
                 QCOMPARE(about->Command2->text(), QStringLiteral("More Info on Author"));
                 QVERIFY(about->Label2->text().contains(QStringLiteral("example.com")));
@@ -178,9 +183,13 @@ private slots:
                 whenOpen<ShowPic>(
                     [&](ShowPic* pic) {
                         checkCommon(pic, QStringLiteral("More info on the Author"), QRect(1845, 1740, 6690, 4410));
-                        checkLayout(pic, { { "Label1", QRect(1320, 0, 5295, 3255) }, { "Picture1", QRect(0, 0, 1230, 1245) },
-                                           { "Label2", QRect(1320, 3360, 0, 0) }, { "Label3", QRect(1320, 3720, 0, 0) },
-                                           { "Label4", QRect(1320, 4080, 0, 0) }, { "Command1", QRect(0, 1440, 1215, 495) } });
+                        checkLayout(pic,
+                                    { { "Label1", QRect(1320, 0, 5295, 3255) },
+                                      { "Picture1", QRect(0, 0, 1230, 1245) },
+                                      { "Label2", QRect(1320, 3360, 0, 0) },
+                                      { "Label3", QRect(1320, 3720, 0, 0) },
+                                      { "Label4", QRect(1320, 4080, 0, 0) },
+                                      { "Command1", QRect(0, 1440, 1215, 495) } });
                         for (QLabel* l : { pic->Label2, pic->Label3, pic->Label4 }) {
                             QCOMPARE(l->font().family(), QStringLiteral("MS Sans Serif"));
                             QCOMPARE(l->size(), l->sizeHint()); // auto-size

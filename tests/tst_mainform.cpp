@@ -30,8 +30,8 @@ void pickDrive(DriveListBox* box, const QByteArray& drive)
 
 void selectFile(FileListBox* list, const QString& name)
 {
-    const QModelIndexList hits = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, name, 1,
-                                                      Qt::MatchExactly);
+    const QModelIndexList hits
+        = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
     QVERIFY2(!hits.isEmpty(), qPrintable(name));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(hits.first()).center());
 }
@@ -46,8 +46,8 @@ void doubleClickRow(QAbstractItemView* view, const QModelIndex& index)
 
 void doubleClickFile(FileListBox* list, const QString& name)
 {
-    const QModelIndexList hits = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, name, 1,
-                                                      Qt::MatchExactly);
+    const QModelIndexList hits
+        = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
     QVERIFY2(!hits.isEmpty(), qPrintable(name));
     const QPoint at = list->visualRect(hits.first()).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
@@ -89,7 +89,8 @@ struct BoxAnswerer {
         icons << box->icon();
         QStringList order;
         QList<QAbstractButton*> buttons = box->buttons();
-        std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
+        std::sort(buttons.begin(), buttons.end(),
+                  [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
         for (QAbstractButton* b : buttons)
             order << b->text().remove(u'&');
         buttonOrders << order.join(u',');
@@ -154,12 +155,14 @@ private slots:
         QTest::addColumn<QString>("family");
         QTest::addColumn<double>("points");
         QTest::addColumn<QColor>("colour");
-        QTest::newRow("Label1") << "Label1" << QPoint(2280, 120) << "Welcome to Ambrel" << "Times New Roman" << 36.0
-                                << QColor(0, 0, 255);
-        QTest::newRow("MrLabel") << "MrLabel" << QPoint(2400, 1200) << "Selected file: None" << "Times New Roman"
-                                 << 15.75 << QColor(255, 0, 0);
-        QTest::newRow("Label2") << "Label2" << QPoint(240, 7320) << "" << "Times New Roman" << 14.25 << QColor(255, 0, 0);
-        QTest::newRow("Label3") << "Label3" << QPoint(5400, 7320) << "" << "Times New Roman" << 14.25 << QColor(255, 0, 0);
+        QTest::newRow("Label1") << "Label1" << QPoint(2280, 120) << "Welcome to Ambrel"
+                                << "Times New Roman" << 36.0 << QColor(0, 0, 255);
+        QTest::newRow("MrLabel") << "MrLabel" << QPoint(2400, 1200) << "Selected file: None"
+                                 << "Times New Roman" << 15.75 << QColor(255, 0, 0);
+        QTest::newRow("Label2") << "Label2" << QPoint(240, 7320) << ""
+                                << "Times New Roman" << 14.25 << QColor(255, 0, 0);
+        QTest::newRow("Label3") << "Label3" << QPoint(5400, 7320) << ""
+                                << "Times New Roman" << 14.25 << QColor(255, 0, 0);
     }
     void labels()
     {
@@ -316,8 +319,9 @@ private slots:
             visited << QApplication::focusWidget()->objectName();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        QCOMPARE(visited, QStringList({ "Drive1", "Dir1", "File1", "Picture1", "Picture2", "Command1", "Command2",
-                                        "Picture3", "Drive1" }));
+        QCOMPARE(visited,
+                 QStringList({ "Drive1", "Dir1", "File1", "Picture1", "Picture2", "Command1", "Command2", "Picture3",
+                               "Drive1" }));
     }
 
     void exitEndsAtOnce()
@@ -464,14 +468,15 @@ private slots:
 
     void driveChange_data()
     {
-        QTest::addColumn<QStringList>("answers");      // to the boxes, in order
-        QTest::addColumn<int>("comesBackAfterBox");    // the drive works again after this box (0: never, -1: always)
+        QTest::addColumn<QStringList>("answers"); // to the boxes, in order
+        QTest::addColumn<int>("comesBackAfterBox"); // the drive works again after this box (0: never, -1: always)
         QTest::addColumn<int>("boxes");
         QTest::addColumn<bool>("moved");
         QTest::newRow("available") << QStringList {} << -1 << 0 << true;
         QTest::newRow("fails, Cancel") << QStringList { "Cancel" } << 0 << 1 << false;
         QTest::newRow("fails, Retry after it comes back") << QStringList { "Retry" } << 1 << 1 << true;
-        QTest::newRow("Retry fails again, then Cancel") << QStringList { "Retry", "Retry", "Cancel" } << 0 << 3 << false;
+        QTest::newRow("Retry fails again, then Cancel")
+            << QStringList { "Retry", "Retry", "Cancel" } << 0 << 3 << false;
         QTest::newRow("Retry twice, then it works") << QStringList { "Retry", "Retry" } << 2 << 2 << true;
     }
     void driveChange()
@@ -500,9 +505,10 @@ private slots:
         QCOMPARE(answerer.titles.size(), boxes);
         for (int i = 0; i < boxes; ++i) {
             QCOMPARE(answerer.titles[i], QStringLiteral("Device Unavailable"));
-            QCOMPARE(answerer.texts[i], QStringLiteral("The device that you are trying to use is unavailable. If this is "
-                                                       "a network device, please make sure that the network is "
-                                                       "functioning properly"));
+            QCOMPARE(answerer.texts[i],
+                     QStringLiteral("The device that you are trying to use is unavailable. If this is "
+                                    "a network device, please make sure that the network is "
+                                    "functioning properly"));
             QCOMPARE(answerer.icons[i], QMessageBox::Warning);
             QCOMPARE(answerer.buttonOrders[i], QStringLiteral("Retry,Cancel"));
             QCOMPARE(answerer.defaults[i], QStringLiteral("Retry"));
@@ -614,12 +620,14 @@ private slots:
                 w.menuFilter->trigger();
         }
         QCOMPARE(w.filterFlag, qint16(wavOnly ? 0 : 1));
-        QCOMPARE(w.Command2->text(), wavOnly ? QStringLiteral("Disable Filtering") : QStringLiteral("Enable Filtering"));
+        QCOMPARE(w.Command2->text(),
+                 wavOnly ? QStringLiteral("Disable Filtering") : QStringLiteral("Enable Filtering"));
         QCOMPARE(w.menuFilter->isChecked(), wavOnly);
         QCOMPARE(w.menuFilter->text(), QStringLiteral("F&ile Filtering"));
         QCOMPARE(w.File1->Pattern(), wavOnly ? QStringLiteral("*.wav") : QStringLiteral("*.*"));
-        QCOMPARE(fileNames(w.File1), wavOnly ? QStringList({ "CHIMES.WAV", "ding.wav" })
-                                             : QStringList({ "CHIMES.WAV", "ding.wav", "notes.txt", "README" }));
+        QCOMPARE(fileNames(w.File1),
+                 wavOnly ? QStringList({ "CHIMES.WAV", "ding.wav" })
+                         : QStringList({ "CHIMES.WAV", "ding.wav", "notes.txt", "README" }));
         // The toggle leaves the label and the folder alone; the new listing has no selection.
         QCOMPARE(w.MrLabel->text(), label);
         QCOMPARE(w.Dir1->Path(), folder);

@@ -83,8 +83,8 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("fillsCorners"); // a square figure may reach the corners' rows
-        for (const char* name : { "oscilloscope.ico", "lightbulb.ico", "globe.ico", "book.ico", "trefoil.ico",
-                                  "shuttle.ico" })
+        for (const char* name :
+             { "oscilloscope.ico", "lightbulb.ico", "globe.ico", "book.ico", "trefoil.ico", "shuttle.ico" })
             QTest::newRow(name) << QString::fromLatin1(name) << false;
     }
     void icons()
@@ -125,8 +125,8 @@ private slots:
     void iconsDiffer()
     {
         std::set<QByteArray> seen;
-        for (const char* name : { "oscilloscope.ico", "lightbulb.ico", "globe.ico", "book.ico", "trefoil.ico",
-                                  "shuttle.ico" })
+        for (const char* name :
+             { "oscilloscope.ico", "lightbulb.ico", "globe.ico", "book.ico", "trefoil.ico", "shuttle.ico" })
             QVERIFY2(seen.insert(readPicture(QString::fromLatin1(name))).second, name);
     }
 

@@ -92,7 +92,8 @@ void compareSound(const std::vector<float>& got, const std::vector<float>& expec
             worstAt = i;
         }
     }
-    QVERIFY2(worst <= tolerance, qPrintable(QStringLiteral("sample %1 of %2 off by %3").arg(worstAt).arg(n).arg(worst)));
+    QVERIFY2(worst <= tolerance,
+             qPrintable(QStringLiteral("sample %1 of %2 off by %3").arg(worstAt).arg(n).arg(worst)));
     // After the sound, only silence.
     for (size_t i = static_cast<size_t>(g0) * 2 + n; i < got.size(); ++i)
         QVERIFY2(got[i] == 0.0f, "something was played after the end of the sound");
@@ -118,10 +119,7 @@ private slots:
         qputenv("SDL_DISKAUDIOFILE", m_raw);
     }
 
-    void init()
-    {
-        qputenv("SDL_AUDIODRIVER", "disk");
-    }
+    void init() { qputenv("SDL_AUDIODRIVER", "disk"); }
 
     void composePath_data()
     {
@@ -133,7 +131,8 @@ private slots:
         QTest::newRow("nothing selected") << QByteArray("/sounds") << QByteArray() << QByteArray("/sounds/");
         QTest::newRow("nothing selected at root") << QByteArray("/") << QByteArray() << QByteArray("/");
         QTest::newRow("empty folder path") << QByteArray() << QByteArray("a.wav") << QByteArray("/a.wav");
-        QTest::newRow("odd bytes") << QByteArray("/m\xff") << QByteArray("a b\n$.wav") << QByteArray("/m\xff/a b\n$.wav");
+        QTest::newRow("odd bytes") << QByteArray("/m\xff") << QByteArray("a b\n$.wav")
+                                   << QByteArray("/m\xff/a b\n$.wav");
     }
     void composePath()
     {
@@ -184,9 +183,9 @@ private slots:
         float out[24] = {};
         QCOMPARE(ring.read(out, 4), size_t(4));
         QCOMPARE(ring.write(in + 12, 6), size_t(6)); // wraps
-        QCOMPARE(ring.write(in, 1), size_t(0));      // full
+        QCOMPARE(ring.write(in, 1), size_t(0)); // full
         QCOMPARE(ring.read(out, 12), size_t(8));
-        QCOMPARE(out[0], 8.0f);  // frame 4 of the first write
+        QCOMPARE(out[0], 8.0f); // frame 4 of the first write
         QCOMPARE(out[4], 12.0f); // first frame of the second write
         QCOMPARE(out[15], 23.0f);
         QCOMPARE(ring.readable(), size_t(0));
@@ -233,7 +232,8 @@ private slots:
     // Sizes past the end must never be read as sound: either refused, or cut to what is there.
     void sizesPastTheEnd()
     {
-        QByteArray b("RIFF\xff\xff\xff\x7fWAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0data\xf0\xff\xff\x7f",
+        QByteArray b("RIFF\xff\xff\xff\x7fWAVEfmt "
+                     "\x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0data\xf0\xff\xff\x7f",
                      44);
         b.append(QByteArray(200, '\x10'));
         QString error;
@@ -432,7 +432,8 @@ private slots:
         QTest::newRow("folder (nothing selected)") << QByteArray("") << QByteArray();
         QTest::newRow("missing file") << QByteArray("gone.wav") << QByteArray();
         QTest::newRow("not a sound") << QByteArray("notes.txt") << QByteArray("hello there, this is text");
-        QTest::newRow("corrupt wav") << QByteArray("bad.wav") << QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\0\0", 24);
+        QTest::newRow("corrupt wav") << QByteArray("bad.wav")
+                                     << QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\0\0", 24);
     }
     void unplayablePathsStopTheSound()
     {
@@ -445,7 +446,8 @@ private slots:
             f.write(content);
         }
         const QByteArray tone = file("playing.wav");
-        QVERIFY(fixtures::writeSound(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 48000 * 3, fixtures::tone(440, 48000)));
+        QVERIFY(fixtures::writeSound(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 48000 * 3,
+                                     fixtures::tone(440, 48000)));
         Reports reports;
         SdlSoundService service(diskOptions(reports));
         service.play(tone.constData(), SND_ASYNC);
@@ -461,7 +463,8 @@ private slots:
     {
         qputenv("SDL_AUDIODRIVER", "no-such-driver");
         const QByteArray path = file("tone.wav");
-        QVERIFY(fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 2400, fixtures::tone(440, 48000)));
+        QVERIFY(
+            fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 2400, fixtures::tone(440, 48000)));
         Reports reports;
         SdlSoundService service(diskOptions(reports));
         service.play(path.constData(), SND_ASYNC);

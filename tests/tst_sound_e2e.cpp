@@ -69,8 +69,9 @@ private slots:
         const QByteArray tone = QFile::encodeName(dir.filePath(QStringLiteral("tone.wav")));
         QVERIFY(fixtures::writeSound(marker, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 4410,
                                      fixtures::tone(1000, 44100, 0.5f)));
-        QVERIFY(fixtures::writeSound(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, 19200,
-                                     [](std::int64_t i, int) { return 0.5f * float(std::sin(2 * M_PI * 440 * i / 48000.0)); }));
+        QVERIFY(fixtures::writeSound(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, 19200, [](std::int64_t i, int) {
+            return 0.5f * float(std::sin(2 * M_PI * 440 * i / 48000.0));
+        }));
 
         const QString recording = dir.filePath(QStringLiteral("rec.raw"));
         QProcess parec;
@@ -80,8 +81,8 @@ private slots:
         parec.setStandardOutputFile(recording);
         parec.start(QStringLiteral("parec"),
                     { QStringLiteral("--device=") + QLatin1String(PrivatePulse::kSink) + QStringLiteral(".monitor"),
-                      QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"), QStringLiteral("--channels=2"),
-                      QStringLiteral("--latency-msec=10"), QStringLiteral("--raw") });
+                      QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
+                      QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=10"), QStringLiteral("--raw") });
         QVERIFY(parec.waitForStarted(5000));
         // Recording has begun once the monitor's silence arrives.
         for (int i = 0; i < 100 && QFileInfo(recording).size() < 48000; ++i)
@@ -115,8 +116,10 @@ private slots:
             QCOMPARE(spans.size(), size_t(2));
             // The marker: 100 ms; the tone: 400 ms of 440 Hz, starting as long after the
             // marker as the second play came after the first.
-            QVERIFY2(std::fabs(spans[0].end - spans[0].start - 0.1) < 0.01, qPrintable(QString::number(spans[0].end - spans[0].start)));
-            QVERIFY2(std::fabs(spans[1].end - spans[1].start - 0.4) < 0.01, qPrintable(QString::number(spans[1].end - spans[1].start)));
+            QVERIFY2(std::fabs(spans[0].end - spans[0].start - 0.1) < 0.01,
+                     qPrintable(QString::number(spans[0].end - spans[0].start)));
+            QVERIFY2(std::fabs(spans[1].end - spans[1].start - 0.4) < 0.01,
+                     qPrintable(QString::number(spans[1].end - spans[1].start)));
             const double onsetGap = spans[1].start - spans[0].start;
             QVERIFY2(std::fabs(onsetGap - gapMs / 1000.0) < 0.06,
                      qPrintable(QStringLiteral("onsets %1 s apart, plays %2 ms").arg(onsetGap).arg(gapMs)));
@@ -135,7 +138,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QByteArray tone = QFile::encodeName(dir.filePath(QStringLiteral("long.wav")));
-        QVERIFY(fixtures::writeSound(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000 * 5, fixtures::tone(300, 48000)));
+        QVERIFY(fixtures::writeSound(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000 * 5,
+                                     fixtures::tone(300, 48000)));
         std::vector<PlayOutcome> outcomes;
         std::mutex mutex;
         SdlSoundService::Options options;

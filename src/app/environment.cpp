@@ -34,8 +34,8 @@ void pumpWithoutInput(std::chrono::milliseconds slice)
 Environment systemEnvironment(SoundService& sound)
 {
     Environment env;
-    env.fileSystem = std::make_shared<BoundedFileSystem>(std::make_shared<PosixFileSystem>(), kListingLimit,
-                                                         &pumpWithoutInput);
+    env.fileSystem
+        = std::make_shared<BoundedFileSystem>(std::make_shared<PosixFileSystem>(), kListingLimit, &pumpWithoutInput);
     env.volumes = std::make_shared<MountTableVolumeSource>();
     env.clock = std::make_shared<SystemClock>();
     env.sound = &sound;

@@ -126,10 +126,11 @@ void MainForm::buildControls()
     Timer1->setEnabled(true);
 
     const std::pair<QObject*, const char*> names[] = {
-        { Drive1, "Drive1" }, { Dir1, "Dir1" }, { File1, "File1" }, { Label1, "Label1" },
-        { Picture1, "Picture1" }, { Picture2, "Picture2" }, { MrLabel, "MrLabel" }, { Label2, "Label2" },
-        { Label3, "Label3" }, { Command1, "Command1" }, { Command2, "Command2" }, { Picture3, "Picture3" },
-        { Label4, "Label4" }, { Line1, "Line1" }, { Line2, "Line2" }, { Line3, "Line3" }, { Timer1, "Timer1" },
+        { Drive1, "Drive1" },     { Dir1, "Dir1" },         { File1, "File1" },       { Label1, "Label1" },
+        { Picture1, "Picture1" }, { Picture2, "Picture2" }, { MrLabel, "MrLabel" },   { Label2, "Label2" },
+        { Label3, "Label3" },     { Command1, "Command1" }, { Command2, "Command2" }, { Picture3, "Picture3" },
+        { Label4, "Label4" },     { Line1, "Line1" },       { Line2, "Line2" },       { Line3, "Line3" },
+        { Timer1, "Timer1" },
     };
     for (const auto& [object, name] : names)
         object->setObjectName(QLatin1String(name));
@@ -233,9 +234,9 @@ void MainForm::Dir1_Change()
 {
     QString reason;
     if (!File1->setPath(Dir1->Path(), &reason)) {
-        QMessageBox::warning(this, QStringLiteral("Ambrel"),
-                             QStringLiteral("The files of %1 cannot be listed: %2")
-                                 .arg(displayName(Dir1->Path()), reason));
+        QMessageBox::warning(
+            this, QStringLiteral("Ambrel"),
+            QStringLiteral("The files of %1 cannot be listed: %2").arg(displayName(Dir1->Path()), reason));
     }
     setLabelByRule();
 }

@@ -6,8 +6,7 @@
 
 namespace ambrel {
 
-DriveListBox::DriveListBox(std::shared_ptr<const VolumeSource> volumes, const QByteArray& startFolder,
-                           QWidget* parent)
+DriveListBox::DriveListBox(std::shared_ptr<const VolumeSource> volumes, const QByteArray& startFolder, QWidget* parent)
     : QComboBox(parent)
     , m_source(std::move(volumes))
 {

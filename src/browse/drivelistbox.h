@@ -15,8 +15,7 @@ class DriveListBox : public QComboBox
 {
     Q_OBJECT
 public:
-    DriveListBox(std::shared_ptr<const VolumeSource> volumes, const QByteArray& startFolder,
-                 QWidget* parent = nullptr);
+    DriveListBox(std::shared_ptr<const VolumeSource> volumes, const QByteArray& startFolder, QWidget* parent = nullptr);
 
     // The mount point of the drive shown, in the form the folder list's Path accepts.
     QByteArray Drive() const { return m_drive; }

@@ -47,7 +47,8 @@ Listing PosixFileSystem::list(const QByteArray& folder) const
             continue;
         bool isFolder = e->d_type == DT_DIR;
         if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-            struct stat st {};
+            struct stat st {
+            };
             // Follows links: a link to a folder is walked like a folder.
             isFolder = ::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }

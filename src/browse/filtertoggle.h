@@ -9,8 +9,8 @@ namespace ambrel {
 // What one click of the filter toggle shows, given the filter flag before the click.
 struct FilterState {
     QString caption; // the filter button's caption
-    bool checked;    // the menu command's check mark
-    qint16 flag;     // the flag's new value
+    bool checked; // the menu command's check mark
+    qint16 flag; // the flag's new value
     QString pattern; // the file list's pattern
 };
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QSignalBlocker>
 #include <QStyle>
-#include <QMessageBox>
 #include <QStyledItemDelegate>
 
 namespace ambrel {
@@ -55,16 +55,11 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const
     const Row& r = m_rows[static_cast<size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return r.display;
-    case Qt::DecorationRole:
-        return r.open ? m_openIcon : m_closedIcon;
-    case DepthRole:
-        return r.depth;
-    case PathRole:
-        return r.path;
-    default:
-        return {};
+    case Qt::AccessibleTextRole: return r.display;
+    case Qt::DecorationRole: return r.open ? m_openIcon : m_closedIcon;
+    case DepthRole: return r.depth;
+    case PathRole: return r.path;
+    default: return {};
     }
 }
 
@@ -98,8 +93,8 @@ bool FolderListBox::setPath(const QByteArray& pathOrDrive, QString* error)
     QString reason;
     const QByteArray target = cleanFolderPath(pathOrDrive);
     const std::vector<Volume> volumes = m_volumes->volumes();
-    const bool isDrive = std::any_of(volumes.begin(), volumes.end(),
-                                     [&](const Volume& v) { return v.mountPoint == target; });
+    const bool isDrive
+        = std::any_of(volumes.begin(), volumes.end(), [&](const Volume& v) { return v.mountPoint == target; });
     bool moved = false;
     if (isDrive) {
         auto it = m_driveFolders.find(target);
@@ -157,8 +152,7 @@ void FolderListBox::openRow(const QModelIndex& index)
     QString reason;
     if (!moveTo(target, &reason)) {
         QMessageBox::warning(this, QStringLiteral("Ambrel"),
-                             QStringLiteral("The folder %1 cannot be opened: %2")
-                                 .arg(displayName(target), reason));
+                             QStringLiteral("The folder %1 cannot be opened: %2").arg(displayName(target), reason));
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include "wildcard.h"
 
-
 #include <QList>
 
 #include <algorithm>

@@ -32,10 +32,11 @@ QByteArray unescapeMountField(const QByteArray& field)
 bool isPseudoFileSystem(const QByteArray& type, const QByteArray& mountPoint)
 {
     static const std::set<QByteArray> kPseudo = {
-        "proc", "sysfs", "cgroup", "cgroup2", "devtmpfs", "devpts", "tmpfs", "ramfs", "mqueue",
-        "debugfs", "tracefs", "securityfs", "pstore", "bpf", "configfs", "fusectl", "hugetlbfs",
-        "autofs", "binfmt_misc", "efivarfs", "rpc_pipefs", "nsfs", "selinuxfs", "fuse.gvfsd-fuse",
-        "fuse.portal", "fuse.lxcfs", "squashfs", "nfsd", "overlay", "none",
+        "proc",        "sysfs",      "cgroup",     "cgroup2", "devtmpfs",  "devpts",
+        "tmpfs",       "ramfs",      "mqueue",     "debugfs", "tracefs",   "securityfs",
+        "pstore",      "bpf",        "configfs",   "fusectl", "hugetlbfs", "autofs",
+        "binfmt_misc", "efivarfs",   "rpc_pipefs", "nsfs",    "selinuxfs", "fuse.gvfsd-fuse",
+        "fuse.portal", "fuse.lxcfs", "squashfs",   "nfsd",    "overlay",   "none",
     };
     // A container's root is often an overlay; the root always stays.
     if (mountPoint == "/")

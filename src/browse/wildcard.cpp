@@ -25,8 +25,7 @@ bool matchesAll(QStringView pattern)
 }
 
 // Iterative glob with single-star backtracking: linear in practice, no recursion.
-template <typename Name>
-bool glob(const Name& name, QStringView pattern)
+template <typename Name> bool glob(const Name& name, QStringView pattern)
 {
     qsizetype n = 0, p = 0;
     qsizetype starP = -1, starN = 0;

@@ -19,8 +19,7 @@ AboutForm::AboutForm(QWidget* parent)
                        QStringLiteral("Ambrel is the property of Tobrin. www.example.com, "
                                       "tobrin@example.com"));
     AboutForm_ = makeButton(QStringLiteral("AboutForm"), QRect(0, 1320, 1215, 495), QStringLiteral("OK"));
-    Command2 = makeButton(QStringLiteral("Command2"), QRect(0, 1920, 1215, 615),
-                          QStringLiteral("More Info on Author"));
+    Command2 = makeButton(QStringLiteral("Command2"), QRect(0, 1920, 1215, 615), QStringLiteral("More Info on Author"));
     setTabOrder(Picture1, AboutForm_);
     setTabOrder(AboutForm_, Command2);
     setFocusOnOpen(Picture1);

@@ -14,8 +14,8 @@ QFont infoFont(const QString& family, double points)
     return f;
 }
 
-InfoWindow::InfoWindow(const QString& objectName, const QString& caption, QRect clientTwips,
-                       const QString& iconPath, QWidget* parent)
+InfoWindow::InfoWindow(const QString& objectName, const QString& caption, QRect clientTwips, const QString& iconPath,
+                       QWidget* parent)
     : QDialog(parent,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                   | Qt::MSWindowsFixedSizeDialogHint)
@@ -37,11 +37,8 @@ void InfoWindow::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Escape:
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        event->accept();
-        return;
-    default:
-        QDialog::keyPressEvent(event);
+    case Qt::Key_Enter: event->accept(); return;
+    default: QDialog::keyPressEvent(event);
     }
 }
 

@@ -29,8 +29,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
     PictureBox* makePicture(int leftTwips, int topTwips);
-    AutoSizeLabel* makeLabel(const QString& name, QRect twips, const QFont& font, bool wrapping,
-                             const QString& text);
+    AutoSizeLabel* makeLabel(const QString& name, QRect twips, const QFont& font, bool wrapping, const QString& text);
     QPushButton* makeButton(const QString& name, QRect twips, const QString& caption);
     void setFocusOnOpen(QWidget* w) { m_firstFocus = w; }
 

@@ -35,19 +35,13 @@ double minBytesPerSample(int format)
     case SF_FORMAT_PCM_S8:
     case SF_FORMAT_PCM_U8:
     case SF_FORMAT_ULAW:
-    case SF_FORMAT_ALAW:
-        return 1;
-    case SF_FORMAT_PCM_16:
-        return 2;
-    case SF_FORMAT_PCM_24:
-        return 3;
+    case SF_FORMAT_ALAW: return 1;
+    case SF_FORMAT_PCM_16: return 2;
+    case SF_FORMAT_PCM_24: return 3;
     case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT:
-        return 4;
-    case SF_FORMAT_DOUBLE:
-        return 8;
-    default:
-        break;
+    case SF_FORMAT_FLOAT: return 4;
+    case SF_FORMAT_DOUBLE: return 8;
+    default: break;
     }
     // Compressed WAV flavours: GSM 6.10, the densest, packs 320 samples into 65 bytes.
     if (container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX || container == SF_FORMAT_RF64)
@@ -115,7 +109,8 @@ std::unique_ptr<Decoder> Decoder::openFile(const QByteArray& path, QString* erro
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return nullptr;
     }
-    struct stat st {};
+    struct stat st {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         *error = QStringLiteral("not a regular file");
         ::close(fd);
@@ -219,7 +214,9 @@ void mixToStereo(const float* in, int channels, float* out, std::int64_t frames)
     constexpr float k3dB = 0.70710678f;
     enum Speaker { FL, FR, FC, LFE, BL, BR, BC, SL, SR };
     static const std::vector<std::vector<Speaker>> kLayouts = {
-        {}, {}, {},
+        {},
+        {},
+        {},
         { FL, FR, FC },
         { FL, FR, BL, BR },
         { FL, FR, FC, BL, BR },
@@ -240,8 +237,10 @@ void mixToStereo(const float* in, int channels, float* out, std::int64_t frames)
         case FR: right[c] = 1; break;
         case FC: left[c] = right[c] = k3dB; break;
         case LFE: break;
-        case BL: case SL: left[c] = k3dB; break;
-        case BR: case SR: right[c] = k3dB; break;
+        case BL:
+        case SL: left[c] = k3dB; break;
+        case BR:
+        case SR: right[c] = k3dB; break;
         case BC: left[c] = right[c] = 0.5f; break;
         }
     }

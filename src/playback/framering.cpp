@@ -25,7 +25,8 @@ std::size_t FrameRing::writable() const
 std::size_t FrameRing::write(const float* frames, std::size_t count)
 {
     const std::uint64_t w = m_written.load(std::memory_order_relaxed);
-    const std::size_t n = std::min(count, capacity() - static_cast<std::size_t>(w - m_read.load(std::memory_order_acquire)));
+    const std::size_t n
+        = std::min(count, capacity() - static_cast<std::size_t>(w - m_read.load(std::memory_order_acquire)));
     const std::size_t start = static_cast<std::size_t>(w) & m_mask;
     const std::size_t first = std::min(n, capacity() - start);
     std::memcpy(m_data.data() + start * 2, frames, first * 2 * sizeof(float));

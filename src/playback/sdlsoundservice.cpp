@@ -31,11 +31,11 @@ struct Voice {
     std::unique_ptr<Decoder> decoder;
     SDL_AudioStream* stream = nullptr;
     FrameRing ring { kRingFrames };
-    bool inputDone = false;                // worker only
-    bool startReported = false;            // worker only
+    bool inputDone = false; // worker only
+    bool startReported = false; // worker only
     std::atomic<bool> decodeDone { false }; // all frames are in the ring
     std::atomic<bool> started { false };
-    SteadyClock::time_point firstFrame;    // written by the callback before `started`
+    SteadyClock::time_point firstFrame; // written by the callback before `started`
 
     // Owned by the callback until the voice is retired.
     Voice* nextRetired = nullptr;
@@ -300,8 +300,8 @@ struct SdlSoundService::Impl {
                 const std::size_t room = std::min(v.ring.writable(), kTransferFrames);
                 if (room == 0)
                     return;
-                const int bytes = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(available),
-                                                                          room * 2 * sizeof(float)));
+                const int bytes = static_cast<int>(
+                    std::min<std::size_t>(static_cast<std::size_t>(available), room * 2 * sizeof(float)));
                 const int got = SDL_AudioStreamGet(v.stream, transferBuffer.data(), bytes);
                 if (got <= 0)
                     return;
@@ -348,8 +348,8 @@ struct SdlSoundService::Impl {
         v->path = path;
         v->requested = requested;
         v->decoder = std::move(decoder);
-        v->stream = SDL_NewAudioStream(AUDIO_F32SYS, 2, v->decoder->sampleRate(), have.format, have.channels,
-                                       have.freq);
+        v->stream
+            = SDL_NewAudioStream(AUDIO_F32SYS, 2, v->decoder->sampleRate(), have.format, have.channels, have.freq);
         if (!v->stream) {
             report(*v, PlayOutcome::NotPlayable, QString::fromUtf8(SDL_GetError()));
             delete v;

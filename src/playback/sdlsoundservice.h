@@ -13,12 +13,12 @@
 namespace ambrel {
 
 enum class PlayOutcome {
-    Started,     // the first frames reached the device
-    Finished,    // played to its end
-    Replaced,    // cut off (with a fade) or never started because a newer play came
+    Started, // the first frames reached the device
+    Finished, // played to its end
+    Replaced, // cut off (with a fade) or never started because a newer play came
     NotPlayable, // no sound could be had from the path; `detail` says why
-    NoDevice,    // no sound output could be opened; `detail` says why
-    DeviceLost,  // the output went away while it played
+    NoDevice, // no sound output could be opened; `detail` says why
+    DeviceLost, // the output went away while it played
 };
 
 struct PlayReport {
