@@ -9,6 +9,7 @@
 #include "fakes.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -690,6 +691,44 @@ private slots:
     }
 
     // Media mounted while the program runs show up when the drive list is opened.
+    // What a screen reader gets: buttons, labels and menus by their captions, the lists by
+    // names that say what they are.
+    void accessibleNames()
+    {
+        fakes::World world;
+        MainForm w(world.environment());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto name = [](QObject* o) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(o);
+            return a ? a->text(QAccessible::Name) : QString();
+        };
+        QCOMPARE(name(w.Command1), QStringLiteral("Play Selected WAV File"));
+        QCOMPARE(name(w.Command2), QStringLiteral("Enable Filtering"));
+        QCOMPARE(name(w.Label1), QStringLiteral("Welcome to Ambrel"));
+        QCOMPARE(name(w.MrLabel), QStringLiteral("Selected file: None"));
+        QVERIFY(name(w.Label4).contains(QStringLiteral("Tobrin")));
+        QAccessibleInterface* drives = QAccessible::queryAccessibleInterface(w.Drive1);
+        QVERIFY(drives->text(QAccessible::Name) == QStringLiteral("Drives")
+                || drives->text(QAccessible::Description) == QStringLiteral("Drives"));
+        QCOMPARE(drives->text(QAccessible::Value), QStringLiteral("/"));
+        QCOMPARE(name(w.Dir1), QStringLiteral("Folders"));
+        QCOMPARE(name(w.File1), QStringLiteral("Files"));
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(w.menuBar());
+        QVERIFY(bar);
+        QStringList menus;
+        for (int i = 0; i < bar->childCount(); ++i)
+            menus << bar->child(i)->text(QAccessible::Name);
+        QCOMPARE(menus, QStringList({ "File", "Options", "Help" }));
+        // The rows of the file list read as the names they show.
+        QAccessibleInterface* files = QAccessible::queryAccessibleInterface(w.File1);
+        QVERIFY(files->childCount() > 0);
+        bool sawChimes = false;
+        for (int i = 0; i < files->childCount(); ++i)
+            sawChimes = sawChimes || files->child(i)->text(QAccessible::Name) == QStringLiteral("CHIMES.WAV");
+        QVERIFY(sawChimes);
+    }
+
     void driveListRefreshesWhenOpened()
     {
         fakes::World world;

@@ -10,7 +10,9 @@ DriveListBox::DriveListBox(std::shared_ptr<const VolumeSource> volumes, const QB
     : QComboBox(parent)
     , m_source(std::move(volumes))
 {
+    // On Linux a combo box reads out its value as its name; the description says what it is.
     setAccessibleName(QStringLiteral("Drives"));
+    setAccessibleDescription(QStringLiteral("Drives"));
     m_volumes = m_source->volumes();
     const int start = volumeOf(m_volumes, startFolder);
     m_drive = start >= 0 ? m_volumes[static_cast<size_t>(start)].mountPoint : QByteArrayLiteral("/");
