@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -84,10 +85,14 @@ int main()
     waiter.waitFor(++id, ambrel::PlayOutcome::Finished);
     const double idleMiB = bench::residentMiB();
 
+    // Each play is measured from the same state: the device open, nothing playing.
     std::vector<double> callSmall, callLarge, firstSmall, firstLarge;
     for (int i = 0; i < 40; ++i) {
         for (bool big : { false, true }) {
             const QByteArray& path = big ? large : small;
+            service.waitIdle(std::chrono::seconds(10));
+            // At a random moment of the device's cycle, as a click would come.
+            std::this_thread::sleep_for(std::chrono::microseconds(std::rand() % 25000));
             const auto t0 = std::chrono::steady_clock::now();
             service.play(path.constData(), ambrel::SND_ASYNC);
             const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
@@ -95,7 +100,12 @@ int main()
             const double firstMs = std::chrono::duration<double, std::milli>(started.when - started.requested).count();
             (big ? callLarge : callSmall).push_back(us);
             (big ? firstLarge : firstSmall).push_back(firstMs);
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            if (big) { // stop it with a short sound, and let that end
+                service.play(small.constData(), ambrel::SND_ASYNC);
+                waiter.waitFor(++id, ambrel::PlayOutcome::Finished);
+            } else {
+                waiter.waitFor(id, ambrel::PlayOutcome::Finished);
+            }
         }
     }
     // Let the large one play for a while and look at memory.
@@ -103,6 +113,7 @@ int main()
     waiter.waitFor(++id, ambrel::PlayOutcome::Started);
     std::this_thread::sleep_for(std::chrono::seconds(3));
     const double playingMiB = bench::residentMiB();
+    const double shutMs = bench::millis([&] { service.closeDevice(); });
 
     std::puts("sound service (median of 40 plays each; SDL disk driver at the real pace)");
     bench::row("play() on the calling thread, 1 KiB file", bench::median(callSmall), "us");
@@ -113,5 +124,6 @@ int main()
     bench::row("resident memory, device open and idle", idleMiB, "MiB");
     bench::row("resident memory, 3 s into the 1 GiB file", playingMiB, "MiB");
     bench::row("ratio playing / idle", playingMiB / idleMiB, "");
+    bench::row("closing the device while a sound plays", shutMs, "ms");
     return 0;
 }

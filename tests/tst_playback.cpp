@@ -339,23 +339,56 @@ private slots:
     }
 
     // A 30 ms click on a device that was closed is heard to its end.
+    void shortSoundWhole_data()
+    {
+        QTest::addColumn<bool>("deviceOpenAndIdle");
+        QTest::newRow("device closed") << false;
+        QTest::newRow("device open, idle") << true;
+    }
     void shortSoundWhole()
     {
+        QFETCH(bool, deviceOpenAndIdle);
         const QByteArray path = file("click.wav");
         QVERIFY(fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 1440,
                                      [](std::int64_t i, int) { return i % 2 ? -0.7f : 0.7f; }));
+        const QByteArray quiet = file("quiet.wav");
+        QVERIFY(fixtures::writeSound(quiet, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 480,
+                                     [](std::int64_t, int) { return 0.1f; }));
         Reports reports;
         SdlSoundService service(diskOptions(reports));
+        std::uint64_t id = 1;
+        if (deviceOpenAndIdle) {
+            service.play(quiet.constData(), SND_ASYNC);
+            QVERIFY(reports.waitFor(id++, PlayOutcome::Finished));
+            QTest::qSleep(200);
+        }
         service.play(path.constData(), SND_ASYNC);
-        QVERIFY(reports.waitFor(1, PlayOutcome::Finished));
+        QVERIFY(reports.waitFor(id, PlayOutcome::Finished));
         service.closeDevice();
         const std::vector<float> got = fixtures::readRaw(m_raw);
-        const std::int64_t start = fixtures::firstSoundingFrame(got);
+        const std::int64_t start = fixtures::firstSoundingFrame(got, 0.5f);
         QVERIFY(start >= 0);
         int loud = 0;
         for (size_t i = static_cast<size_t>(start) * 2; i < got.size(); ++i)
             loud += std::fabs(got[i]) > 0.69f;
         QCOMPARE(loud, 1440 * 2);
+    }
+
+    // Quiet for a while, the device is let go; the next play opens it again.
+    void deviceClosesWhenIdle()
+    {
+        const QByteArray path = file("blip.wav");
+        QVERIFY(fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 480, fixtures::tone(440, 48000)));
+        Reports reports;
+        SdlSoundService::Options options = diskOptions(reports);
+        options.idleClose = 300ms;
+        SdlSoundService service(options);
+        service.play(path.constData(), SND_ASYNC);
+        QVERIFY(reports.waitFor(1, PlayOutcome::Finished));
+        QCOMPARE(service.deviceRate(), kDeviceRate);
+        QTRY_COMPARE_WITH_TIMEOUT(service.deviceRate(), 0, 3000);
+        service.play(path.constData(), SND_ASYNC);
+        QVERIFY(reports.waitFor(2, PlayOutcome::Finished));
     }
 
     // The second sound follows the first after a short fade, with nothing lost of it.

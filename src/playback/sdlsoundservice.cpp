@@ -20,6 +20,7 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::size_t kRingFrames = 1 << 16; // about 1.4 s at 48 kHz
+constexpr std::size_t kHeadStartFrames = 8192; // about 170 ms at 48 kHz
 constexpr std::int64_t kDecodeFrames = 1024;
 constexpr std::size_t kTransferFrames = 4096;
 constexpr auto kFeedInterval = std::chrono::milliseconds(5);
@@ -291,10 +292,11 @@ struct SdlSoundService::Impl {
         options.onReport(r);
     }
 
-    // Moves decoded, converted frames into the voice's ring while there is room.
-    void feed(Voice& v)
+    // Moves decoded, converted frames into the voice's ring while there is room, until the
+    // ring holds at least `target` frames.
+    void feed(Voice& v, std::size_t target = kRingFrames)
     {
-        while (!v.decodeDone.load(std::memory_order_relaxed)) {
+        while (!v.decodeDone.load(std::memory_order_relaxed) && v.ring.readable() < target) {
             const int available = SDL_AudioStreamAvailable(v.stream);
             if (available > 0) {
                 const std::size_t room = std::min(v.ring.writable(), kTransferFrames);
@@ -355,8 +357,9 @@ struct SdlSoundService::Impl {
             delete v;
             return;
         }
-        // Fill before the callback sees it: a short sound is then whole in the ring.
-        feed(*v);
+        // A head start before the callback sees it: a short sound is then whole in the ring,
+        // and a long one has far more than the worker needs to keep ahead.
+        feed(*v, kHeadStartFrames);
         swapTo(v);
     }
 
