@@ -45,10 +45,7 @@ int child(int argc, char** argv, bool full)
 double idleCpu(const QString& self, const QString& mode, double seconds)
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(self, { QStringLiteral("--child"), mode });
+    bench::startChild(p, self, mode);
     p.waitForStarted();
     QThread::msleep(1500); // past start-up
     const double before = bench::cpuSeconds(p.processId());
@@ -63,7 +60,7 @@ double idleCpu(const QString& self, const QString& mode, double seconds)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string_view(argv[1]) == "--child")
+    if (bench::isChild(argc, argv))
         return child(argc, argv, std::string_view(argv[2]) == "ambrel");
     QCoreApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();

@@ -38,11 +38,8 @@ int child(int argc, char** argv, bool full)
 double startOnce(const QString& self, const QString& mode)
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
     const double ms = bench::millis([&] {
-        p.start(self, { QStringLiteral("--child"), mode });
+        bench::startChild(p, self, mode);
         while (p.waitForReadyRead(10000) && !p.readAll().contains("shown")) { }
     });
     p.waitForFinished(10000);
@@ -53,7 +50,7 @@ double startOnce(const QString& self, const QString& mode)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string_view(argv[1]) == "--child")
+    if (bench::isChild(argc, argv))
         return child(argc, argv, std::string_view(argv[2]) == "ambrel");
 
     QCoreApplication app(argc, argv);

@@ -3,10 +3,12 @@
 // Small helpers shared by the benchmarks: medians, timing and process figures.
 
 #include <QFile>
+#include <QProcess>
 #include <QString>
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 #include <cstdio>
 #include <vector>
 
@@ -50,6 +52,22 @@ inline double residentMiB()
         return -1;
     const QList<QByteArray> fields = f.readAll().split(' ');
     return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Starts this benchmark again as `self --child mode`, on the offscreen platform, so each
+// measurement gets a fresh process.
+inline void startChild(QProcess& p, const QString& self, const QString& mode)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(self, { QStringLiteral("--child"), mode });
+}
+
+// True when this run is the child that startChild() started.
+inline bool isChild(int argc, char** argv)
+{
+    return argc == 3 && std::string_view(argv[1]) == "--child";
 }
 
 inline void row(const char* what, double value, const char* unit)
