@@ -78,6 +78,18 @@ void checkCommon(InfoWindow* w, const QString& caption, QRect clientTwips)
     QVERIFY(w->isVisible());
 }
 
+// Tab from the picture visits the window's buttons in order and comes back.
+void checkTabOrder(QWidget* w, const QStringList& expected)
+{
+    QStringList visited;
+    for (int i = 0; i <= expected.size(); ++i) {
+        visited << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(visited, expected + QStringList { expected.first() });
+    QVERIFY(w->isVisible());
+}
+
 void clickOk(QWidget* w, const char* name)
 {
     auto* ok = w->findChild<QPushButton*>(QLatin1String(name));
@@ -127,6 +139,7 @@ private slots:
                                 { { "Picture1", QRect(0, 120, 1230, 1245) },
                                   { "Label1", QRect(1320, 0, 4935, 2055) },
                                   { "Command1", QRect(0, 1440, 1215, 615) } });
+                    checkTabOrder(w, { "Picture1", "Command1" });
                     QCOMPARE(w->Label1->font().family(), QStringLiteral("Times New Roman"));
                     QCOMPARE(w->Label1->font().pointSizeF(), 12.0);
                     QVERIFY(w->Label1->wordWrap());
@@ -175,6 +188,7 @@ private slots:
                               { "Label2", QRect(1320, 1440, 5055, 1215) },
                               { "AboutForm", QRect(0, 1320, 1215, 495) },
                               { "Command2", QRect(0, 1920, 1215, 615) } });
+                checkTabOrder(about, { "Picture1", "AboutForm", "Command2" });
                 QCOMPARE(about->AboutForm_->objectName(), QStringLiteral("AboutForm"));
                 QCOMPARE(about->Command2->text(), QStringLiteral("More Info on Author"));
                 QVERIFY(about->Label2->text().contains(QStringLiteral("example.com")));
@@ -196,6 +210,7 @@ private slots:
                         }
                         // Label1 comes first in tab order, yet the picture has the focus.
                         QCOMPARE(pic->Label1->focusPolicy(), Qt::NoFocus);
+                        checkTabOrder(pic, { "Picture1", "Command1" });
                         // Clicks on the about window beneath are ignored.
                         const QPoint okAt = about->AboutForm_->mapTo(about, about->AboutForm_->rect().center());
                         QTest::mouseClick(about->windowHandle(), Qt::LeftButton, {}, okAt);
