@@ -53,6 +53,12 @@ public:
         else
             m_failing.erase(path);
     }
+    // The `n`-th listing of `path` from now on fails once (1: the next one).
+    void failListing(const QByteArray& path, int n)
+    {
+        std::lock_guard lock(m_mutex);
+        m_failAt[path] = m_count[path] + n;
+    }
     void setHanging(const QByteArray& path)
     {
         std::lock_guard lock(m_mutex);
@@ -74,11 +80,12 @@ public:
     ambrel::Listing list(const QByteArray& folder) const override
     {
         std::unique_lock lock(m_mutex);
-        ++m_count[folder];
+        const int number = ++m_count[folder];
         m_released.wait(lock, [&] { return !m_hanging.count(folder); });
         ambrel::Listing l;
         auto it = m_folders.find(folder);
-        if (m_failing.count(folder)) {
+        auto failAt = m_failAt.find(folder);
+        if (m_failing.count(folder) || (failAt != m_failAt.end() && failAt->second == number)) {
             l.error = QStringLiteral("Input/output error");
         } else if (it == m_folders.end()) {
             l.error = QStringLiteral("No such file or directory");
@@ -96,6 +103,7 @@ private:
     std::set<QByteArray> m_failing;
     std::set<QByteArray> m_hanging;
     mutable std::map<QByteArray, int> m_count;
+    std::map<QByteArray, int> m_failAt;
 };
 
 class Volumes final : public ambrel::VolumeSource

@@ -432,39 +432,60 @@ private slots:
     }
 
     // The file list cannot list the folder the folder list moved to: the user is told why,
-    // the list is empty and both lists name the same folder.
+    // the list is empty and both lists name the same folder; also inside a drive change.
+    void folderChangeFailure_data()
+    {
+        QTest::addColumn<bool>("insideDriveChange");
+        QTest::newRow("folder opened") << false;
+        QTest::newRow("inside a drive change") << true;
+    }
     void folderChangeFailure()
     {
+        QFETCH(bool, insideDriveChange);
         fakes::World world;
-        auto answering = std::make_shared<BoxAnswerer>();
-        answering->answers = { QStringLiteral("OK") };
-        // The folder lists for the folder list, then fails for the file list.
-        struct FailSecond final : ambrel::FileSystem {
-            std::shared_ptr<fakes::FileSystem> inner;
-            mutable int calls = 0;
-            Listing list(const QByteArray& f) const override
-            {
-                if (f == "/media/usb/field" && ++calls == 2)
-                    return { false, QStringLiteral("Input/output error"), {} };
-                return inner->list(f);
-            }
-        };
-        auto flaky = std::make_shared<FailSecond>();
-        flaky->inner = world.fs;
-        MainForm w2(world.environment(flaky));
-        w2.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w2));
-        pickDrive(w2.Drive1, "/media/usb");
-        const QModelIndex field = w2.Dir1->model()->index(w2.Dir1->model()->rowCount() - 1, 0);
-        QCOMPARE(field.data().toString(), QStringLiteral("field"));
-        answering->arm();
-        doubleClickRow(w2.Dir1, field);
-        QCOMPARE(answering->texts.size(), 1);
-        QVERIFY(answering->texts[0].contains(QStringLiteral("Input/output error")));
-        QCOMPARE(w2.Dir1->Path(), QByteArray("/media/usb/field"));
-        QCOMPARE(w2.File1->Path(), w2.Dir1->Path());
-        QCOMPARE(w2.File1->model()->rowCount(), 0);
-        QCOMPARE(w2.MrLabel->text(), QStringLiteral("Selected File: "));
+        MainForm w(world.environment());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QByteArray target = insideDriveChange ? "/media/usb" : "/home/ann/sounds/loops";
+        // The folder list's listing works, the file list's right after it fails.
+        world.fs->failListing(target, 2);
+        BoxAnswerer answerer;
+        answerer.answers = { QStringLiteral("OK") };
+        answerer.arm();
+        if (insideDriveChange)
+            pickDrive(w.Drive1, target);
+        else
+            doubleClickRow(w.Dir1, w.Dir1->model()->index(4, 0));
+        QCOMPARE(answerer.texts.size(), 1);
+        QVERIFY(answerer.texts[0].contains(QStringLiteral("Input/output error")));
+        QCOMPARE(answerer.icons[0], QMessageBox::Warning);
+        QCOMPARE(w.Dir1->Path(), target);
+        QCOMPARE(w.File1->Path(), w.Dir1->Path());
+        QCOMPARE(w.File1->model()->rowCount(), 0);
+        QCOMPARE(w.MrLabel->text(), QStringLiteral("Selected File: "));
+        // Nothing is stuck: the next folder works as usual.
+        doubleClickRow(w.Dir1, w.Dir1->model()->index(0, 0));
+        QCOMPARE(w.File1->Path(), QByteArray("/"));
+        QCOMPARE(fileNames(w.File1), QStringList { "root.wav" });
+    }
+
+    // A folder the user cannot open: told why, and the lists stay where they were.
+    void folderThatCannotBeOpened()
+    {
+        fakes::World world;
+        MainForm w(world.environment());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        world.fs->setFailing("/home/ann/sounds/old", true);
+        BoxAnswerer answerer;
+        answerer.answers = { QStringLiteral("OK") };
+        answerer.arm();
+        doubleClickRow(w.Dir1, w.Dir1->model()->index(5, 0));
+        QCOMPARE(answerer.texts.size(), 1);
+        QVERIFY(answerer.texts[0].contains(QStringLiteral("Input/output error")));
+        QCOMPARE(w.Dir1->Path(), QByteArray("/home/ann/sounds"));
+        QCOMPARE(w.File1->Path(), w.Dir1->Path());
+        QCOMPARE(w.MrLabel->text(), QStringLiteral("Selected file: None")); // no change event ran
     }
 
     void driveChange_data()
