@@ -110,7 +110,7 @@ struct SdlSoundService::Impl {
         r.outcome = outcome;
         r.detail = detail;
         r.requested = requested;
-        r.when = outcome == PlayOutcome::Started ? SteadyClock::time_point() : SteadyClock::now();
+        r.when = SteadyClock::now();
         options.onReport(r);
     }
 
