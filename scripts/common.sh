@@ -6,9 +6,9 @@ AMBREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # What building needs, and what the program needs to run on a desktop.
 AMBREL_BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libsndfile1-dev libsdl2-dev
     fonts-liberation)
-# What the test suite and the benchmarks need on top.
-AMBREL_TEST_PACKAGES=(xvfb xauth pulseaudio pulseaudio-utils libbenchmark-dev desktop-file-utils appstream
-    clang libclang-rt-dev dpkg-dev file)
+# What the test suite needs on top: a private sound server and its recorder for the
+# end-to-end sound test, and the desktop's validators for the install test.
+AMBREL_TEST_PACKAGES=(pulseaudio pulseaudio-utils desktop-file-utils appstream file)
 
 # Installs whichever of the given Debian packages are missing; does nothing when all are there.
 ambrel_ensure_packages() {
