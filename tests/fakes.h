@@ -70,13 +70,6 @@ public:
         m_hanging.clear();
         m_released.notify_all();
     }
-    int listings(const QByteArray& path) const
-    {
-        std::lock_guard lock(m_mutex);
-        auto it = m_count.find(path);
-        return it == m_count.end() ? 0 : it->second;
-    }
-
     ambrel::Listing list(const QByteArray& folder) const override
     {
         std::unique_lock lock(m_mutex);

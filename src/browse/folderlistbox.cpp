@@ -58,7 +58,6 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const
     case Qt::AccessibleTextRole: return r.display;
     case Qt::DecorationRole: return r.open ? m_openIcon : m_closedIcon;
     case DepthRole: return r.depth;
-    case PathRole: return r.path;
     default: return {};
     }
 }
@@ -81,6 +80,7 @@ FolderListBox::FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_p
 
     // The start state raises no change event. If the start folder cannot be listed the list
     // still shows where it is, with no subfolders.
+    m_knownVolumes = m_volumes->volumes();
     QString ignored;
     const QSignalBlocker blocker(this);
     if (!moveTo(cleanFolderPath(startFolder), &ignored) && !moveTo(QByteArrayLiteral("/"), &ignored)) {
@@ -92,9 +92,10 @@ bool FolderListBox::setPath(const QByteArray& pathOrDrive, QString* error)
 {
     QString reason;
     const QByteArray target = cleanFolderPath(pathOrDrive);
-    const std::vector<Volume> volumes = m_volumes->volumes();
-    const bool isDrive
-        = std::any_of(volumes.begin(), volumes.end(), [&](const Volume& v) { return v.mountPoint == target; });
+    // A drive assignment is where newly mounted volumes come to be known.
+    m_knownVolumes = m_volumes->volumes();
+    const bool isDrive = std::any_of(m_knownVolumes.begin(), m_knownVolumes.end(),
+                                     [&](const Volume& v) { return v.mountPoint == target; });
     bool moved = false;
     if (isDrive) {
         auto it = m_driveFolders.find(target);
@@ -135,10 +136,9 @@ bool FolderListBox::moveTo(const QByteArray& folder, QString* error)
     setCurrentIndex(current);
     scrollTo(current);
 
-    const std::vector<Volume> volumes = m_volumes->volumes();
-    const int v = volumeOf(volumes, folder);
+    const int v = volumeOf(m_knownVolumes, folder);
     if (v >= 0)
-        m_driveFolders[volumes[static_cast<size_t>(v)].mountPoint] = folder;
+        m_driveFolders[m_knownVolumes[static_cast<size_t>(v)].mountPoint] = folder;
 
     emit change();
     return true;

@@ -24,7 +24,7 @@ public:
         int depth = 0;
         bool open = false; // on the chain down to the current folder
     };
-    enum Roles { DepthRole = Qt::UserRole + 1, PathRole };
+    enum Roles { DepthRole = Qt::UserRole + 1 };
 
     using QAbstractListModel::QAbstractListModel;
     void setIcons(QIcon open, QIcon closed);
@@ -68,6 +68,7 @@ private:
     std::shared_ptr<const VolumeSource> m_volumes;
     FolderModel m_model;
     QByteArray m_path;
+    std::vector<Volume> m_knownVolumes;               // as of the last drive assignment
     std::map<QByteArray, QByteArray> m_driveFolders; // mount point -> current folder
 };
 

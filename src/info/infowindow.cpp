@@ -19,15 +19,15 @@ InfoWindow::InfoWindow(const QString& objectName, const QString& caption, QRect 
     : QDialog(parent,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                   | Qt::MSWindowsFixedSizeDialogHint)
-    , m_clientArea(px(clientTwips.x()), px(clientTwips.y()), px(clientTwips.width()), px(clientTwips.height()))
 {
+    const QRect clientArea(px(clientTwips.x()), px(clientTwips.y()), px(clientTwips.width()), px(clientTwips.height()));
     setObjectName(objectName);
     setWindowTitle(caption);
     setWindowIcon(QIcon(iconPath));
     setModal(true);
     setSizeGripEnabled(false);
-    setFixedSize(m_clientArea.size());
-    setGeometry(m_clientArea);
+    setFixedSize(clientArea.size());
+    setGeometry(clientArea);
 }
 
 void InfoWindow::keyPressEvent(QKeyEvent* event)

@@ -17,10 +17,6 @@ class PictureBox;
 class InfoWindow : public QDialog
 {
     Q_OBJECT
-public:
-    // The window's client area on the screen, as it opens.
-    QRect storedClientArea() const { return m_clientArea; }
-
 protected:
     InfoWindow(const QString& objectName, const QString& caption, QRect clientTwips, const QString& iconPath,
                QWidget* parent);
@@ -34,7 +30,6 @@ protected:
     void setFocusOnOpen(QWidget* w) { m_firstFocus = w; }
 
 private:
-    QRect m_clientArea;
     QWidget* m_firstFocus = nullptr;
 };
 

@@ -156,7 +156,6 @@ std::unique_ptr<Decoder> Decoder::finishOpen(std::unique_ptr<Decoder> d, void* s
     d->m_channels = info.channels;
     d->m_sampleRate = info.samplerate;
     d->m_frames = info.frames;
-    d->m_format = info.format;
 
     if (info.channels < 1 || info.channels > kMaxChannels) {
         *error = QStringLiteral("unsupported channel count %1").arg(info.channels);

@@ -27,7 +27,6 @@ public:
     int channels() const { return m_channels; }
     int sampleRate() const { return m_sampleRate; }
     std::int64_t frames() const { return m_frames; }
-    int format() const { return m_format; }
 
     // Up to `frames` frames into `out` (2 floats a frame); returns the frames read, 0 at the end.
     std::int64_t readStereo(float* out, std::int64_t frames);
@@ -48,7 +47,6 @@ private:
     int m_channels = 0;
     int m_sampleRate = 0;
     std::int64_t m_frames = 0;
-    int m_format = 0;
     std::vector<float> m_scratch;
     std::unique_ptr<Memory> m_memory;
 };
