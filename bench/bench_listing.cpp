@@ -5,6 +5,7 @@
 #include "browse/filelistbox.h"
 #include "browse/filesystem.h"
 #include "browse/folderlisting.h"
+#include "platform/system.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -23,7 +24,7 @@ int main(int argc, char** argv)
         const QByteArray name = root + "/take" + QByteArray::number(i) + (i % 3 ? ".wav" : ".txt");
         ::close(::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
     }
-    auto fs = std::make_shared<ambrel::PosixFileSystem>();
+    const auto fs = ambrel::makeSystemFileSystem();
 
     std::vector<double> bare, listing, control, narrow, widen;
     ambrel::FileListBox list(fs, "/");

@@ -1,8 +1,11 @@
 // The browsing core: pattern matching, listing a real folder, sorting, paths and drives.
 #include "browse/filesystem.h"
 #include "browse/folderlisting.h"
+#include "browse/paths.h"
 #include "browse/volumes.h"
 #include "browse/wildcard.h"
+#include "platform/posix/mounttable.h"
+#include "platform/posix/posixfilesystem.h"
 
 #include <QTemporaryDir>
 #include <QTest>

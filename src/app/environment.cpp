@@ -1,28 +1,14 @@
 #include "environment.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
+#include "../platform/system.h"
 
-#include <unistd.h>
+#include <QCoreApplication>
 
 namespace ambrel {
 
 namespace {
 
 constexpr std::chrono::milliseconds kListingLimit { 5000 };
-
-QByteArray workingFolder()
-{
-    // getcwd keeps the bytes of names that are not valid UTF-8.
-    std::vector<char> buffer(4096);
-    while (!::getcwd(buffer.data(), buffer.size())) {
-        if (errno != ERANGE)
-            return QFile::encodeName(QDir::currentPath());
-        buffer.resize(buffer.size() * 2);
-    }
-    return QByteArray(buffer.data());
-}
 
 } // namespace
 
@@ -34,12 +20,11 @@ void pumpWithoutInput(std::chrono::milliseconds slice)
 Environment systemEnvironment(SoundService& sound)
 {
     Environment env;
-    env.fileSystem
-        = std::make_shared<BoundedFileSystem>(std::make_shared<PosixFileSystem>(), kListingLimit, &pumpWithoutInput);
-    env.volumes = std::make_shared<MountTableVolumeSource>();
+    env.fileSystem = std::make_shared<BoundedFileSystem>(makeSystemFileSystem(), kListingLimit, &pumpWithoutInput);
+    env.volumes = makeSystemVolumeSource();
     env.clock = std::make_shared<SystemClock>();
     env.sound = &sound;
-    env.startFolder = workingFolder();
+    env.startFolder = systemWorkingFolder();
     return env;
 }
 

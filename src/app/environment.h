@@ -23,7 +23,7 @@ struct Environment {
 };
 
 // The real file system (bounded by a time limit, keeping the window painted while it
-// waits), the mount table, the local clock, and the given sound service.
+// waits), the platform's volumes, the local clock, and the given sound service.
 Environment systemEnvironment(SoundService& sound);
 
 // Keeps the window painted and the clock ticking while a slow listing is awaited; user

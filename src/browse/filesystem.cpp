@@ -1,69 +1,14 @@
 #include "filesystem.h"
 
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <thread>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ambrel {
 
 QString displayName(const QByteArray& nativeName)
 {
     return QString::fromUtf8(nativeName);
-}
-
-namespace {
-
-QString systemReason(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
-}
-
-} // namespace
-
-Listing PosixFileSystem::list(const QByteArray& folder) const
-{
-    Listing result;
-    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) {
-        result.error = systemReason(errno);
-        return result;
-    }
-    DIR* dir = ::fdopendir(dirFd);
-    if (!dir) {
-        result.error = systemReason(errno);
-        ::close(dirFd);
-        return result;
-    }
-    errno = 0;
-    while (const dirent* e = ::readdir(dir)) {
-        const char* name = e->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        bool isFolder = e->d_type == DT_DIR;
-        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-            struct stat st {
-            };
-            // Follows links: a link to a folder is walked like a folder.
-            isFolder = ::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-        }
-        result.entries.push_back({ QByteArray(name), isFolder });
-        errno = 0;
-    }
-    const int readError = errno;
-    ::closedir(dir);
-    if (readError != 0) {
-        result.entries.clear();
-        result.error = systemReason(readError);
-        return result;
-    }
-    result.ok = true;
-    return result;
 }
 
 BoundedFileSystem::BoundedFileSystem(std::shared_ptr<const FileSystem> inner, std::chrono::milliseconds limit,

@@ -33,13 +33,6 @@ public:
     virtual Listing list(const QByteArray& folder) const = 0;
 };
 
-// readdir() with d_type: one stat only for links and file systems that give no type.
-class PosixFileSystem final : public FileSystem
-{
-public:
-    Listing list(const QByteArray& folder) const override;
-};
-
 // Runs another file system's listing on a worker thread and gives up after a time limit,
 // so that a hung network share cannot freeze the window. While it waits, `pump` is called
 // (the window layer passes one that keeps painting and ticking, without user input). A

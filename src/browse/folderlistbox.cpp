@@ -1,6 +1,7 @@
 #include "folderlistbox.h"
 
 #include "folderlisting.h"
+#include "paths.h"
 
 #include <algorithm>
 
@@ -83,8 +84,9 @@ FolderListBox::FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_p
     m_knownVolumes = m_volumes->volumes();
     QString ignored;
     const QSignalBlocker blocker(this);
-    if (!moveTo(cleanFolderPath(startFolder), &ignored) && !moveTo(QByteArrayLiteral("/"), &ignored)) {
-        m_path = cleanFolderPath(startFolder);
+    const QByteArray start = cleanFolderPath(startFolder);
+    if (!moveTo(start, &ignored) && !moveTo(folderChain(start).front(), &ignored)) {
+        m_path = start;
     }
 }
 
@@ -124,7 +126,7 @@ bool FolderListBox::moveTo(const QByteArray& folder, QString* error)
     const std::vector<QByteArray> chain = folderChain(folder);
     for (size_t i = 0; i < chain.size(); ++i) {
         const QByteArray& p = chain[i];
-        const QByteArray name = p == "/" ? p : p.mid(p.lastIndexOf('/') + 1);
+        const QByteArray name = i == 0 ? p : p.mid(p.lastIndexOf(kPathSeparator) + 1);
         rows.push_back({ p, displayName(name), static_cast<int>(i), true });
     }
     const int depth = static_cast<int>(chain.size());

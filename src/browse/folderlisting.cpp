@@ -158,43 +158,4 @@ std::vector<QByteArray> visibleSubfolders(const Listing& listing)
     return visibleEntries(listing, true, {});
 }
 
-QByteArray childPath(const QByteArray& folder, const QByteArray& name)
-{
-    if (folder.endsWith('/'))
-        return folder + name;
-    return folder + '/' + name;
-}
-
-QByteArray cleanFolderPath(const QByteArray& path)
-{
-    std::vector<QByteArray> parts;
-    for (const QByteArray& part : path.split('/')) {
-        if (part.isEmpty() || part == ".")
-            continue;
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
-    }
-    QByteArray out;
-    for (const QByteArray& part : parts)
-        out += '/' + part;
-    return out.isEmpty() ? QByteArrayLiteral("/") : out;
-}
-
-std::vector<QByteArray> folderChain(const QByteArray& folder)
-{
-    std::vector<QByteArray> chain { QByteArrayLiteral("/") };
-    const QByteArray clean = cleanFolderPath(folder);
-    for (qsizetype i = 1; i < clean.size(); ++i) {
-        if (clean[i] == '/')
-            chain.push_back(clean.left(i));
-    }
-    if (clean != "/")
-        chain.push_back(clean);
-    return chain;
-}
-
 } // namespace ambrel

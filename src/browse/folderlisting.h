@@ -29,14 +29,4 @@ std::string naturalSortKey(const QByteArray& nativeName);
 // bytes.
 void sortForDisplay(std::vector<QByteArray>& names);
 
-// `folder` joined with a child name, with exactly one separator between them.
-QByteArray childPath(const QByteArray& folder, const QByteArray& name);
-
-// An absolute folder path in its plain form: no doubled or trailing separators, no "." or
-// ".." components; "/" for the root.
-QByteArray cleanFolderPath(const QByteArray& path);
-
-// The chain from the root down to `folder` itself: "/", "/home", "/home/ann".
-std::vector<QByteArray> folderChain(const QByteArray& folder);
-
 } // namespace ambrel

@@ -4,7 +4,7 @@ namespace ambrel {
 
 QByteArray composePlayPath(const QByteArray& folderPath, const QByteArray& fileName)
 {
-    const bool endsInSeparator = folderPath.right(1) == QByteArray(1, kPathSeparator);
+    const bool endsInSeparator = folderPath.endsWith(kPathSeparator);
     return endsInSeparator ? folderPath + fileName : folderPath + kPathSeparator + fileName;
 }
 

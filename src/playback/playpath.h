@@ -1,10 +1,10 @@
 #pragma once
 
+#include "../browse/paths.h"
+
 #include <QByteArray>
 
 namespace ambrel {
-
-constexpr char kPathSeparator = '/';
 
 // The full path of a file in a folder: the folder path, one separator unless the folder
 // path already ends in one, then the file name. Nothing is checked: an empty file name

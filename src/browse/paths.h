@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <vector>
+
+namespace ambrel {
+
+// The grammar of native folder paths, as the lists and play use it. One declaration here;
+// each platform implements it in its own paths.cpp.
+
+// The separator between a folder and the names within it.
+extern const char kPathSeparator;
+
+// `folder` joined with a child name, with exactly one separator between them.
+QByteArray childPath(const QByteArray& folder, const QByteArray& name);
+
+// An absolute folder path in its plain form: no doubled or trailing separators, no "." or
+// ".." components; the root keeps its own form.
+QByteArray cleanFolderPath(const QByteArray& path);
+
+// The chain from the root down to `folder` itself: "/", "/home", "/home/ann".
+std::vector<QByteArray> folderChain(const QByteArray& folder);
+
+// True when `folder` is `ancestor` itself or lies below it.
+bool isWithin(const QByteArray& folder, const QByteArray& ancestor);
+
+} // namespace ambrel

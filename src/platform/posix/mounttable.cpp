@@ -1,0 +1,98 @@
+#include "mounttable.h"
+
+#include "../../browse/paths.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <set>
+
+namespace ambrel {
+
+namespace {
+
+QByteArray unescapeMountField(const QByteArray& field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const QByteArray oct = field.mid(i + 1, 3);
+            bool ok = false;
+            const int value = oct.toInt(&ok, 8);
+            if (ok && oct.size() == 3 && value < 256) {
+                out.append(static_cast<char>(value));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field[i]);
+    }
+    return out;
+}
+
+bool isPseudoFileSystem(const QByteArray& type, const QByteArray& mountPoint)
+{
+    static const std::set<QByteArray> kPseudo = {
+        "proc",        "sysfs",      "cgroup",     "cgroup2", "devtmpfs",  "devpts",
+        "tmpfs",       "ramfs",      "mqueue",     "debugfs", "tracefs",   "securityfs",
+        "pstore",      "bpf",        "configfs",   "fusectl", "hugetlbfs", "autofs",
+        "binfmt_misc", "efivarfs",   "rpc_pipefs", "nsfs",    "selinuxfs", "fuse.gvfsd-fuse",
+        "fuse.portal", "fuse.lxcfs", "squashfs",   "nfsd",    "overlay",   "none",
+    };
+    // A container's root is often an overlay; the root always stays.
+    if (mountPoint == "/")
+        return false;
+    if (kPseudo.count(type))
+        return true;
+    // Kernel and runtime areas are no place for a user's sounds, whatever they are mounted as.
+    for (const char* area : { "/proc", "/sys", "/dev", "/run", "/snap", "/boot/efi" }) {
+        if (isWithin(mountPoint, QByteArray(area)))
+            return !mountPoint.startsWith("/run/media/");
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<Volume> parseMountTable(const QByteArray& text)
+{
+    std::vector<Volume> result;
+    std::set<QByteArray> seen;
+    for (const QByteArray& line : text.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 3 || fields[0].startsWith('#'))
+            continue;
+        Volume v { unescapeMountField(fields[1]), fields[2] };
+        if (!v.mountPoint.startsWith('/') || isPseudoFileSystem(v.fsType, v.mountPoint))
+            continue;
+        if (!seen.insert(v.mountPoint).second)
+            continue;
+        result.push_back(std::move(v));
+    }
+    if (!seen.count("/"))
+        result.push_back({ QByteArrayLiteral("/"), QByteArrayLiteral("rootfs") });
+    std::sort(result.begin(), result.end(), [](const Volume& a, const Volume& b) {
+        if ((a.mountPoint == "/") != (b.mountPoint == "/"))
+            return a.mountPoint == "/";
+        return a.mountPoint < b.mountPoint;
+    });
+    return result;
+}
+
+MountTableVolumeSource::MountTableVolumeSource(QByteArray mountTable)
+    : m_mountTable(std::move(mountTable))
+{
+}
+
+std::vector<Volume> MountTableVolumeSource::volumes() const
+{
+    QFile f(QString::fromLocal8Bit(m_mountTable));
+    // /proc files report size 0: read to the end rather than by size.
+    QByteArray text;
+    if (f.open(QIODevice::ReadOnly))
+        text = f.readAll();
+    return parseMountTable(text);
+}
+
+} // namespace ambrel

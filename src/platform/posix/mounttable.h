@@ -1,0 +1,27 @@
+#pragma once
+
+#include "../../browse/volumes.h"
+
+#include <QByteArray>
+
+#include <vector>
+
+namespace ambrel {
+
+// The volumes of this system from /proc/self/mounts.
+class MountTableVolumeSource final : public VolumeSource
+{
+public:
+    explicit MountTableVolumeSource(QByteArray mountTable = QByteArrayLiteral("/proc/self/mounts"));
+    std::vector<Volume> volumes() const override;
+
+private:
+    QByteArray m_mountTable;
+};
+
+// Parses mount-table text (fstab format, octal escapes in the fields) into the volumes a
+// user would call drives: "/" first, then real file systems in mount-point order; pseudo
+// file systems (proc, sysfs, cgroup, tmpfs, …) and duplicate mount points are left out.
+std::vector<Volume> parseMountTable(const QByteArray& text);
+
+} // namespace ambrel

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "../../browse/filesystem.h"
+
+namespace ambrel {
+
+// readdir() with d_type: one stat only for links and file systems that give no type.
+class PosixFileSystem final : public FileSystem
+{
+public:
+    Listing list(const QByteArray& folder) const override;
+};
+
+} // namespace ambrel
