@@ -1,6 +1,10 @@
 #include "mainform.h"
 
+#ifdef AMBREL_SOUND_WINMM
+#include "../platform/windows/winmmsoundservice.h"
+#else
 #include "../playback/sdlsoundservice.h"
+#endif
 
 #include <QApplication>
 
@@ -14,7 +18,11 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(AMBREL_VERSION_TEXT));
     QApplication::setDesktopFileName(QStringLiteral("org.example.Ambrel"));
 
+#ifdef AMBREL_SOUND_WINMM
+    ambrel::WinmmSoundService sound;
+#else
     ambrel::SdlSoundService sound;
+#endif
     ambrel::MainForm window(ambrel::systemEnvironment(sound));
     window.showAtStart();
     return QApplication::exec();

@@ -26,7 +26,7 @@ void DriveListBox::refill()
     clear();
     bool shown = false;
     for (const Volume& v : m_volumes) {
-        addItem(displayName(v.mountPoint), v.mountPoint);
+        addItem(volumeDisplayText(v), v.mountPoint);
         shown = shown || v.mountPoint == m_drive;
     }
     // A drive that went away stays shown until the user picks another one.

@@ -1,5 +1,6 @@
 #include "folderlisting.h"
 
+#include "paths.h"
 #include "wildcard.h"
 
 #include <QList>
@@ -136,7 +137,7 @@ std::vector<QByteArray> visibleEntries(const Listing& listing, bool folders, QSt
     std::vector<QByteArray> out;
     out.reserve(listing.entries.size());
     for (const DirEntry& e : listing.entries) {
-        if (e.isFolder != folders || e.name.startsWith('.'))
+        if (e.isFolder != folders || isHiddenName(e.name))
             continue;
         if (!folders && !matchesPattern(e.name, pattern))
             continue;

@@ -25,4 +25,8 @@ std::vector<QByteArray> folderChain(const QByteArray& folder);
 // True when `folder` is `ancestor` itself or lies below it.
 bool isWithin(const QByteArray& folder, const QByteArray& ancestor);
 
+// True for a name that the lists leave out by its form alone: dot names on POSIX. (Windows
+// marks hidden files by an attribute, which its file system reads.)
+bool isHiddenName(const QByteArray& name);
+
 } // namespace ambrel

@@ -1,5 +1,6 @@
 #include "volumes.h"
 
+#include "filesystem.h"
 #include "paths.h"
 
 namespace ambrel {
@@ -13,6 +14,11 @@ int volumeOf(const std::vector<Volume>& volumes, const QByteArray& path)
             best = i;
     }
     return best;
+}
+
+QString volumeDisplayText(const Volume& volume)
+{
+    return volume.display.isEmpty() ? displayName(volume.mountPoint) : volume.display;
 }
 
 } // namespace ambrel

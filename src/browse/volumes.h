@@ -12,7 +12,11 @@ namespace ambrel {
 struct Volume {
     QByteArray mountPoint;
     QByteArray fsType;
+    QString display = {}; // the drive list's text; empty: the mount point's display form
 };
+
+// The text the drive list shows for a volume.
+QString volumeDisplayText(const Volume& volume);
 
 // Where the drive list gets its volumes from; tests hand in a fixed set.
 class VolumeSource

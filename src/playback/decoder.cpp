@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstring>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace ambrel {
 
@@ -49,45 +51,74 @@ double minBytesPerSample(int format)
     return 0;
 }
 
-sf_count_t memLength(void* user)
+// A buffer the caller keeps alive.
+class MemorySource final : public Decoder::Source
 {
-    return static_cast<Decoder::Memory*>(user)->size;
+public:
+    MemorySource(const void* data, std::size_t size)
+        : m_data(static_cast<const unsigned char*>(data))
+        , m_size(static_cast<std::int64_t>(size))
+    {
+    }
+    std::int64_t size() override { return m_size; }
+    std::int64_t seek(std::int64_t offset, int whence) override
+    {
+        std::int64_t base = 0;
+        if (whence == SEEK_CUR)
+            base = m_pos;
+        else if (whence == SEEK_END)
+            base = m_size;
+        // libsndfile passes header numbers through unchecked: a seek may be anywhere.
+        std::int64_t target = 0;
+        if (__builtin_add_overflow(base, offset, &target) || target < 0 || target > m_size)
+            return -1;
+        m_pos = target;
+        return m_pos;
+    }
+    std::int64_t read(void* into, std::int64_t count) override
+    {
+        const std::int64_t n = std::max<std::int64_t>(0, std::min(count, m_size - m_pos));
+        if (n > 0)
+            std::memcpy(into, m_data + m_pos, static_cast<size_t>(n));
+        m_pos += n;
+        return n;
+    }
+    std::int64_t tell() override { return m_pos; }
+
+private:
+    const unsigned char* m_data;
+    std::int64_t m_size;
+    std::int64_t m_pos = 0;
+};
+
+Decoder::Source* asSource(void* user)
+{
+    return static_cast<Decoder::Source*>(user);
 }
 
-sf_count_t memSeek(sf_count_t offset, int whence, void* user)
+sf_count_t sourceLength(void* user)
 {
-    auto* m = static_cast<Decoder::Memory*>(user);
-    sf_count_t base = 0;
-    if (whence == SEEK_CUR)
-        base = m->pos;
-    else if (whence == SEEK_END)
-        base = m->size;
-    // libsndfile passes header numbers through unchecked: a seek may be anywhere.
-    sf_count_t target = 0;
-    if (__builtin_add_overflow(base, offset, &target) || target < 0 || target > m->size)
-        return -1;
-    m->pos = target;
-    return m->pos;
+    return asSource(user)->size();
 }
 
-sf_count_t memRead(void* ptr, sf_count_t count, void* user)
+sf_count_t sourceSeek(sf_count_t offset, int whence, void* user)
 {
-    auto* m = static_cast<Decoder::Memory*>(user);
-    const sf_count_t n = std::max<sf_count_t>(0, std::min(count, m->size - m->pos));
-    if (n > 0)
-        std::memcpy(ptr, m->data + m->pos, static_cast<size_t>(n));
-    m->pos += n;
-    return n;
+    return asSource(user)->seek(offset, whence);
 }
 
-sf_count_t memWrite(const void*, sf_count_t, void*)
+sf_count_t sourceRead(void* ptr, sf_count_t count, void* user)
+{
+    return asSource(user)->read(ptr, count);
+}
+
+sf_count_t sourceWrite(const void*, sf_count_t, void*)
 {
     return 0;
 }
 
-sf_count_t memTell(void* user)
+sf_count_t sourceTell(void* user)
 {
-    return static_cast<Decoder::Memory*>(user)->pos;
+    return asSource(user)->tell();
 }
 
 } // namespace
@@ -96,9 +127,14 @@ Decoder::~Decoder()
 {
     if (m_file)
         sf_close(asFile(m_file));
+#ifndef _WIN32
     if (m_fd >= 0)
         ::close(m_fd);
+#endif
 }
+
+#ifndef _WIN32
+// Windows opens its files by their wide names, in the Windows platform folder.
 
 std::unique_ptr<Decoder> Decoder::openFile(const QByteArray& path, QString* error)
 {
@@ -131,21 +167,26 @@ std::unique_ptr<Decoder> Decoder::openFile(const QByteArray& path, QString* erro
     }
     return finishOpen(std::move(d), file, &info, st.st_size, error);
 }
+#endif
 
 std::unique_ptr<Decoder> Decoder::openMemory(const void* data, std::size_t size, QString* error)
 {
+    return openSource(std::make_unique<MemorySource>(data, size), error);
+}
+
+std::unique_ptr<Decoder> Decoder::openSource(std::unique_ptr<Source> source, QString* error)
+{
     std::unique_ptr<Decoder> d(new Decoder);
-    d->m_memory = std::make_unique<Memory>();
-    d->m_memory->data = static_cast<const unsigned char*>(data);
-    d->m_memory->size = static_cast<std::int64_t>(size);
-    SF_VIRTUAL_IO io { memLength, memSeek, memRead, memWrite, memTell };
+    d->m_source = std::move(source);
+    const std::int64_t size = d->m_source->size();
+    SF_VIRTUAL_IO io { sourceLength, sourceSeek, sourceRead, sourceWrite, sourceTell };
     SF_INFO info {};
-    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, d->m_memory.get());
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, d->m_source.get());
     if (!file) {
         *error = QString::fromLocal8Bit(sf_strerror(nullptr));
         return nullptr;
     }
-    return finishOpen(std::move(d), file, &info, static_cast<std::int64_t>(size), error);
+    return finishOpen(std::move(d), file, &info, size, error);
 }
 
 std::unique_ptr<Decoder> Decoder::finishOpen(std::unique_ptr<Decoder> d, void* sndfile, const void* infoPtr,

@@ -19,10 +19,25 @@ public:
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 
-    // Opens a regular file (folders, FIFOs and devices are refused without blocking).
+    // Bytes that libsndfile reads through its virtual I/O.
+    class Source
+    {
+    public:
+        virtual ~Source() = default;
+        virtual std::int64_t size() = 0;
+        // The new position, or -1 (and the position unchanged) for one outside the bytes.
+        virtual std::int64_t seek(std::int64_t offset, int whence) = 0;
+        virtual std::int64_t read(void* into, std::int64_t count) = 0;
+        virtual std::int64_t tell() = 0;
+    };
+
+    // Opens a regular file (folders, FIFOs and devices are refused without blocking). The
+    // path is native: the file system's bytes on POSIX, WTF-8 on Windows.
     static std::unique_ptr<Decoder> openFile(const QByteArray& path, QString* error);
     // Decodes from memory the caller keeps alive; used by the fuzzer and tests.
     static std::unique_ptr<Decoder> openMemory(const void* data, std::size_t size, QString* error);
+    // Decodes from a source of its own.
+    static std::unique_ptr<Decoder> openSource(std::unique_ptr<Source> source, QString* error);
 
     int channels() const { return m_channels; }
     int sampleRate() const { return m_sampleRate; }
@@ -30,12 +45,6 @@ public:
 
     // Up to `frames` frames into `out` (2 floats a frame); returns the frames read, 0 at the end.
     std::int64_t readStereo(float* out, std::int64_t frames);
-
-    struct Memory {
-        const unsigned char* data = nullptr;
-        std::int64_t size = 0;
-        std::int64_t pos = 0;
-    };
 
 private:
     Decoder() = default;
@@ -48,7 +57,7 @@ private:
     int m_sampleRate = 0;
     std::int64_t m_frames = 0;
     std::vector<float> m_scratch;
-    std::unique_ptr<Memory> m_memory;
+    std::unique_ptr<Source> m_source;
 };
 
 // Mixes interleaved frames of `channels` channels down (or up) to stereo. Mono goes to both

@@ -52,4 +52,9 @@ bool isWithin(const QByteArray& folder, const QByteArray& ancestor)
     return folder == ancestor || (folder.startsWith(ancestor) && folder.at(ancestor.size()) == '/');
 }
 
+bool isHiddenName(const QByteArray& name)
+{
+    return name.startsWith('.');
+}
+
 } // namespace ambrel
