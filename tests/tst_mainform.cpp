@@ -14,8 +14,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
+#include <QWheelEvent>
 
 using namespace ambrel;
 
@@ -55,6 +58,16 @@ void doubleClickFile(FileListBox* list, const QString& name)
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
 }
 
+// Whether a label draws its text as markup: rich text, or automatic text that looks like it.
+bool drawnAsMarkup(const QLabel* label)
+{
+    switch (label->textFormat()) {
+    case Qt::PlainText: return false;
+    case Qt::AutoText: return Qt::mightBeRichText(label->text());
+    default: return true;
+    }
+}
+
 QStringList fileNames(FileListBox* list)
 {
     QStringList out;
@@ -73,6 +86,7 @@ struct BoxAnswerer {
     QStringList buttonOrders;
     QList<QMessageBox::Icon> icons;
     QStringList defaults;
+    QList<bool> markup; // whether the box drew its text as markup
 
     void arm()
     {
@@ -88,6 +102,8 @@ struct BoxAnswerer {
         titles << box->windowTitle();
         texts << box->text();
         icons << box->icon();
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        markup << (!label || drawnAsMarkup(label));
         QStringList order;
         QList<QAbstractButton*> buttons = box->buttons();
         std::sort(buttons.begin(), buttons.end(),
@@ -401,6 +417,161 @@ private slots:
         QCOMPARE(world.sound.calls.back().path, QByteArray("/home/ann/sounds/ding.wav"));
     }
 
+    // Names are text: a name that looks like markup shows as it is, in the label and in the
+    // boxes that name a folder.
+    void namesAreText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bold tag") << "<b>LOUD.wav";
+        QTest::newRow("escaped tag") << "&lt;b&gt;&amp;.wav";
+        QTest::newRow("line break tag") << "a<br>b.wav";
+    }
+    void namesAreText()
+    {
+        QFETCH(QString, name);
+        fakes::World world;
+        const QByteArray folder = "/home/ann/sounds/" + name.toUtf8();
+        world.fs->addFolder("/home/ann/sounds", { name.toUtf8() }, { name.toUtf8() });
+        MainForm w(world.environment());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        selectFile(w.File1, name);
+        QCOMPARE(w.MrLabel->text(), QStringLiteral("Selected File: ") + name);
+        QVERIFY(!drawnAsMarkup(w.MrLabel));
+        for (QLabel* label : w.findChildren<QLabel*>())
+            QVERIFY2(!drawnAsMarkup(label), qPrintable(label->objectName()));
+
+        const QModelIndexList rows
+            = w.Dir1->model()->match(w.Dir1->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
+        QVERIFY(!rows.isEmpty());
+        BoxAnswerer answerer;
+        answerer.answers = { QStringLiteral("OK"), QStringLiteral("OK") };
+        answerer.arm();
+        world.fs->setFailing(folder, true); // cannot be opened
+        doubleClickRow(w.Dir1, rows.first());
+        world.fs->setFailing(folder, false);
+        world.fs->failListing(folder, 2); // opens, but its files cannot be listed
+        doubleClickRow(w.Dir1, rows.first());
+        QCOMPARE(w.Dir1->Path(), folder);
+        QCOMPARE(answerer.texts.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY2(answerer.texts[i].contains(name), qPrintable(answerer.texts[i]));
+            QVERIFY(!answerer.markup[i]);
+        }
+    }
+
+    // The file list cannot be emptied by the user, so the label and what Play plays agree.
+    void fileListKeepsItsSelection_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::newRow("press below the entries") << "press below";
+        QTest::newRow("Ctrl+click on the selected entry") << "ctrl click";
+        QTest::newRow("Ctrl+Space on the selected entry") << "ctrl space";
+        QTest::newRow("drag off the entries") << "drag off";
+    }
+    void fileListKeepsItsSelection()
+    {
+        QFETCH(QString, gesture);
+        fakes::World world;
+        MainForm w(world.environment());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        selectFile(w.File1, QStringLiteral("ding.wav"));
+        QCOMPARE(w.File1->FileName(), QByteArray("ding.wav"));
+        QWidget* viewport = w.File1->viewport();
+        const QPoint entry = w.File1->visualRect(w.File1->currentIndex()).center();
+        const QPoint empty(10, viewport->height() - 5);
+        QVERIFY(!w.File1->indexAt(empty).isValid());
+        if (gesture == QStringLiteral("press below")) {
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, empty);
+        } else if (gesture == QStringLiteral("ctrl click")) {
+            QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, entry);
+        } else if (gesture == QStringLiteral("ctrl space")) {
+            w.File1->setFocus();
+            QTest::keyClick(w.File1, Qt::Key_Space, Qt::ControlModifier);
+        } else {
+            QTest::mousePress(viewport, Qt::LeftButton, {}, entry);
+            QTest::mouseMove(viewport, empty);
+            QTest::mouseRelease(viewport, Qt::LeftButton, {}, empty);
+        }
+        QCOMPARE(w.File1->FileName(), QByteArray("ding.wav"));
+        QCOMPARE(w.MrLabel->text(), QStringLiteral("Selected File: ding.wav"));
+        w.Command1->click();
+        QCOMPARE(world.sound.calls.back().path, QByteArray("/home/ann/sounds/ding.wav"));
+    }
+
+    // Opening the folder already shown is no folder change: the file list keeps its listing
+    // and its selection.
+    void folderChangeOnlyWhenPathChanges_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("double-click on the folder shown") << "double-click";
+        QTest::newRow("Enter on the folder shown") << "Enter";
+        QTest::newRow("drive change that lands on the folder shown") << "drive";
+    }
+    void folderChangeOnlyWhenPathChanges()
+    {
+        QFETCH(QString, how);
+        fakes::World world;
+        world.fs->setFailing("/media/usb", true);
+        MainForm w(world.environment());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        selectFile(w.File1, QStringLiteral("ding.wav"));
+        const QModelIndex shown = w.Dir1->model()->index(3, 0);
+        QCOMPARE(shown.data().toString(), QStringLiteral("sounds"));
+        QSignalSpy changes(w.Dir1, &FolderListBox::change);
+        if (how == QStringLiteral("double-click")) {
+            doubleClickRow(w.Dir1, shown);
+        } else if (how == QStringLiteral("Enter")) {
+            w.Dir1->setFocus();
+            w.Dir1->setCurrentIndex(shown);
+            QTest::keyClick(w.Dir1, Qt::Key_Return);
+        } else {
+            BoxAnswerer answerer; // the other drive cannot be used: Cancel, then back
+            answerer.arm();
+            pickDrive(w.Drive1, "/media/usb");
+            QCOMPARE(answerer.titles.size(), 1);
+            pickDrive(w.Drive1, "/");
+            QCOMPARE(w.Drive1->Drive(), QByteArray("/"));
+        }
+        QCOMPARE(w.Dir1->Path(), QByteArray("/home/ann/sounds"));
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(w.File1->FileName(), QByteArray("ding.wav"));
+        QCOMPARE(w.MrLabel->text(), QStringLiteral("Selected File: ding.wav"));
+        // A folder that is another one still changes.
+        doubleClickRow(w.Dir1, w.Dir1->model()->index(4, 0));
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(w.File1->FileName(), QByteArray());
+    }
+
+    // The wheel over the closed drive list changes drive only when the list has the focus.
+    void wheelOverDriveList_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("without the focus") << false;
+        QTest::newRow("with the focus") << true;
+    }
+    void wheelOverDriveList()
+    {
+        QFETCH(bool, focused);
+        fakes::World world;
+        MainForm w(world.environment());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        (focused ? static_cast<QWidget*>(w.Drive1) : w.File1)->setFocus();
+        QTRY_COMPARE(w.Drive1->hasFocus(), focused);
+        QSignalSpy changes(w.Drive1, &DriveListBox::change);
+        const QPoint at = w.Drive1->rect().center();
+        QWheelEvent notch(at, w.Drive1->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w.Drive1, &notch);
+        QCOMPARE(changes.count(), focused ? 1 : 0);
+        QCOMPARE(w.Drive1->Drive(), focused ? QByteArray("/media/usb") : QByteArray("/"));
+        QCOMPARE(w.Drive1->currentText(), focused ? QStringLiteral("/media/usb") : QStringLiteral("/"));
+        QCOMPARE(w.Dir1->Path(), focused ? QByteArray("/media/usb") : QByteArray("/home/ann/sounds"));
+    }
+
     void folderChangeFollows_data()
     {
         QTest::addColumn<bool>("byKeyboard");
@@ -534,6 +705,7 @@ private slots:
             QCOMPARE(answerer.icons[i], QMessageBox::Warning);
             QCOMPARE(answerer.buttonOrders[i], QStringLiteral("Retry,Cancel"));
             QCOMPARE(answerer.defaults[i], QStringLiteral("Retry"));
+            QVERIFY(!answerer.markup[i]);
         }
         QCOMPARE(w.Drive1->Drive(), QByteArray("/media/usb")); // never set back
         if (moved) {
@@ -556,11 +728,13 @@ private slots:
             QTest::qWait(50);
             QVERIFY(none.titles.isEmpty());
             QCOMPARE(w.Dir1->Path(), QByteArray("/home/ann/sounds"));
-            // Another, available drive brings all three lists back in step.
+            // Another, available drive brings all three lists back in step. Its folder is the
+            // one shown, so nothing is listed again and the file stays selected.
             pickDrive(w.Drive1, "/");
             QCOMPARE(w.Dir1->Path(), QByteArray("/home/ann/sounds"));
             QCOMPARE(w.File1->Path(), w.Dir1->Path());
-            QCOMPARE(w.MrLabel->text(), QStringLiteral("Selected File: "));
+            QCOMPARE(w.MrLabel->text(), QStringLiteral("Selected File: ding.wav"));
+            QCOMPARE(w.File1->FileName(), QByteArray("ding.wav"));
         }
     }
 

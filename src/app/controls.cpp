@@ -1,6 +1,7 @@
 #include "controls.h"
 
 #include <QImageReader>
+#include <QMessageBox>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -12,6 +13,8 @@ namespace ambrel {
 AutoSizeLabel::AutoSizeLabel(QWidget* parent)
     : QLabel(parent)
 {
+    // Labels show names and paths from the disk: a name is never markup.
+    setTextFormat(Qt::PlainText);
 }
 
 void AutoSizeLabel::setCaption(const QString& text)
@@ -104,6 +107,13 @@ void LineControl::paintEvent(QPaintEvent*)
     p.setPen(pen);
     const QPoint offset = geometry().topLeft();
     p.drawLine(m_from - offset, m_to - offset);
+}
+
+void showWarning(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 QImage iconImage(const QString& path, int size)

@@ -14,7 +14,8 @@ constexpr int px(int twips)
     return twips / 15;
 }
 
-// A label that can size itself to its text, as an auto-size label does.
+// A label that can size itself to its text, as an auto-size label does. Its text is plain:
+// what it shows is never read as markup.
 class AutoSizeLabel : public QLabel
 {
     Q_OBJECT
@@ -75,6 +76,10 @@ private:
     QPoint m_to;
     int m_width;
 };
+
+// Shows a modal warning with an OK button. Its text is plain, as it names folders and files
+// from the disk.
+void showWarning(QWidget* parent, const QString& title, const QString& text);
 
 // The image of the given size from an icon file (.ico holds several), or a null image.
 QImage iconImage(const QString& path, int size);

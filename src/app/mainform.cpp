@@ -219,6 +219,7 @@ void MainForm::Drive1_Change()
                                        "device, please make sure that the network is functioning properly"),
                         QMessageBox::NoButton, this);
         box.setObjectName(QStringLiteral("deviceUnavailable"));
+        box.setTextFormat(Qt::PlainText);
         // One role for both keeps Retry first on every desktop's button order.
         QPushButton* retry = box.addButton(QStringLiteral("&Retry"), QMessageBox::ActionRole);
         QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::ActionRole);
@@ -234,9 +235,8 @@ void MainForm::Dir1_Change()
 {
     QString reason;
     if (!File1->setPath(Dir1->Path(), &reason)) {
-        QMessageBox::warning(
-            this, QStringLiteral("Ambrel"),
-            QStringLiteral("The files of %1 cannot be listed: %2").arg(displayName(Dir1->Path()), reason));
+        showWarning(this, QStringLiteral("Ambrel"),
+                    QStringLiteral("The files of %1 cannot be listed: %2").arg(displayName(Dir1->Path()), reason));
     }
     setLabelByRule();
 }

@@ -3,6 +3,7 @@
 #include "filesystem.h"
 
 #include <QSignalBlocker>
+#include <QWheelEvent>
 
 namespace ambrel {
 
@@ -40,6 +41,16 @@ void DriveListBox::showPopup()
     m_volumes = m_source->volumes();
     refill();
     QComboBox::showPopup();
+}
+
+void DriveListBox::wheelEvent(QWheelEvent* event)
+{
+    // Each notch would be a drive change, and on a dead share each costs a wait and a box.
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }
 
 void DriveListBox::onActivated(int index)

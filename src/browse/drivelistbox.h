@@ -10,7 +10,8 @@ namespace ambrel {
 
 // The drive list: a drop-down of the mounted volumes. The list is read again each time it
 // is opened, so media mounted since show up. `change` is raised only when the user picks a
-// drive other than the one shown; `Drive` already names it then.
+// drive other than the one shown; `Drive` already names it then. The wheel changes drive
+// only while the list has the focus, not when it merely passes under the pointer.
 class DriveListBox : public QComboBox
 {
     Q_OBJECT
@@ -24,6 +25,9 @@ public:
 
 signals:
     void change();
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void refill();

@@ -1,5 +1,6 @@
 #include "filelistbox.h"
 
+#include <QEvent>
 #include <QItemSelectionModel>
 
 namespace ambrel {
@@ -74,6 +75,20 @@ bool FileListBox::relist(QString* error)
     if (!listing.ok)
         *error = listing.error;
     return listing.ok;
+}
+
+QItemSelectionModel::SelectionFlags FileListBox::selectionCommand(const QModelIndex& index,
+                                                                  const QEvent* event) const
+{
+    // The user cannot empty the list's selection: a press on no entry, a drag off the
+    // entries and Ctrl on the selected entry change nothing, so FileName keeps naming the
+    // file the label names.
+    if (event && !index.isValid())
+        return QItemSelectionModel::NoUpdate;
+    const QItemSelectionModel::SelectionFlags command = QListView::selectionCommand(index, event);
+    if (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
+        return QItemSelectionModel::NoUpdate;
+    return command;
 }
 
 QByteArray FileListBox::FileName() const

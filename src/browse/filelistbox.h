@@ -27,7 +27,8 @@ private:
 };
 
 // The file list: the files of one folder whose names match Pattern. Every new listing
-// (new Path or Pattern) starts with nothing selected. `click` is raised when the user
+// (new Path or Pattern) starts with nothing selected; once the user has selected an entry,
+// only another entry or a new listing takes its place. `click` is raised when the user
 // selects an entry, `dblClick` when they double-click one (after the first press's click).
 class FileListBox : public QListView
 {
@@ -49,6 +50,10 @@ public:
 signals:
     void click();
     void dblClick();
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
 
 private:
     bool relist(QString* error);

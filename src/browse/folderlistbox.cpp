@@ -1,12 +1,12 @@
 #include "folderlistbox.h"
 
+#include "../app/controls.h"
 #include "folderlisting.h"
 #include "paths.h"
 
 #include <algorithm>
 
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -133,6 +133,7 @@ bool FolderListBox::moveTo(const QByteArray& folder, QString* error)
     for (const QByteArray& sub : visibleSubfolders(listing))
         rows.push_back({ childPath(folder, sub), displayName(sub), depth, false });
     m_model.setRows(std::move(rows));
+    const bool changed = folder != m_path;
     m_path = folder;
     const QModelIndex current = m_model.index(depth - 1);
     setCurrentIndex(current);
@@ -142,7 +143,10 @@ bool FolderListBox::moveTo(const QByteArray& folder, QString* error)
     if (v >= 0)
         m_driveFolders[m_knownVolumes[static_cast<size_t>(v)].mountPoint] = folder;
 
-    emit change();
+    // Opening the folder shown reads its subfolders again but is no change: the file list
+    // keeps its listing and its selection.
+    if (changed)
+        emit change();
     return true;
 }
 
@@ -153,8 +157,8 @@ void FolderListBox::openRow(const QModelIndex& index)
     const QByteArray target = m_model.row(index.row()).path;
     QString reason;
     if (!moveTo(target, &reason)) {
-        QMessageBox::warning(this, QStringLiteral("Ambrel"),
-                             QStringLiteral("The folder %1 cannot be opened: %2").arg(displayName(target), reason));
+        showWarning(this, QStringLiteral("Ambrel"),
+                    QStringLiteral("The folder %1 cannot be opened: %2").arg(displayName(target), reason));
     }
 }
 

@@ -41,7 +41,8 @@ private:
 
 // The folder list. Opening an entry (double-click or Enter) moves Path there. Assigning a
 // drive's mount point moves to that drive's current folder: the last one shown on it in this
-// run, or its root. Every successful move raises `change` before it returns.
+// run, or its root. Every successful move to another folder raises `change` before it
+// returns.
 class FolderListBox : public QListView
 {
     Q_OBJECT
