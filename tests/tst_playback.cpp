@@ -1,7 +1,8 @@
-// Playback: the path rule, the mix-down, the ring, the decoder's checks, and the real sound
-// service on SDL's disk driver, whose output file is compared with a direct decode.
+// Playback: the path rule, the mix-down, the ring, the mixer's rules, the decoder's checks,
+// and the real sound service on SDL's disk driver, whose output file is compared with a direct decode.
 #include "playback/decoder.h"
 #include "playback/framering.h"
+#include "playback/mixer.h"
 #include "playback/playpath.h"
 #include "playback/sdlsoundservice.h"
 #include "soundfixtures.h"
@@ -99,6 +100,115 @@ void compareSound(const std::vector<float>& got, const std::vector<float>& expec
         QVERIFY2(got[i] == 0.0f, "something was played after the end of the sound");
 }
 
+
+// The mixer's table runs a script against a Mixer and voices A, B and C, whose frame i is
+// (id * 1000 + i, -(id * 1000 + i)) with id 1, 2, 3: every frame that comes out says whose
+// it is and which one, so a lost, doubled or swapped frame shows.
+constexpr int kMixerFade = 16;
+
+struct ScriptVoice final : MixerVoice {
+    explicit ScriptVoice(int voiceId)
+        : MixerVoice(1024)
+        , id(voiceId)
+    {
+    }
+    void fill(int frames)
+    {
+        std::vector<float> data;
+        for (int i = 0; i < frames; ++i) {
+            const float v = float(id * 1000 + filled + i);
+            data.push_back(v);
+            data.push_back(-v);
+        }
+        QCOMPARE(ring.write(data.data(), size_t(frames)), size_t(frames));
+        filled += frames;
+    }
+    int id;
+    int filled = 0;
+};
+
+struct MixerRun {
+    std::vector<float> out;
+    QStringList retired; // "A:Replaced", in the order the voices ended
+    QStringList starts; // "A@2": the voice first sounded in the second mix() call
+    QStringList dropped; // voices that replace() handed back unplayed
+};
+
+QString voiceName(const MixerVoice* v)
+{
+    return QString(QChar(u'A' + static_cast<const ScriptVoice*>(v)->id - 1));
+}
+
+// Steps, separated by spaces: "A+100" puts A's next 100 frames into its ring, "A." says A's
+// decoding is done, ">A" replaces what plays with A (">-" with silence), "m64" mixes 64
+// frames; the n-th mix() is told the time n ms.
+MixerRun runMixer(const QString& script)
+{
+    MixerRun run;
+    std::vector<std::unique_ptr<ScriptVoice>> voices;
+    for (int id = 1; id <= 3; ++id)
+        voices.push_back(std::make_unique<ScriptVoice>(id));
+    const auto voice = [&](QChar c) { return voices[size_t(c.unicode() - u'A')].get(); };
+    const std::chrono::steady_clock::time_point epoch;
+    Mixer mixer;
+    mixer.setFadeLength(kMixerFade);
+    int calls = 0;
+    for (const QString& step : script.split(u' ', Qt::SkipEmptyParts)) {
+        if (step.startsWith(u'm')) {
+            const int frames = step.mid(1).toInt();
+            std::vector<float> buffer(size_t(frames) * 2, 99.0f);
+            ++calls;
+            mixer.mix(buffer.data(), frames, epoch + std::chrono::milliseconds(calls));
+            run.out.insert(run.out.end(), buffer.begin(), buffer.end());
+            QStringList ended;
+            for (MixerVoice* v = mixer.takeRetired(); v; v = v->nextRetired)
+                ended.prepend(voiceName(v) + u':' + (v->endReason == PlayOutcome::Finished ? QStringLiteral("Finished") : QStringLiteral("Replaced")));
+            run.retired += ended;
+        } else if (step.startsWith(u'>')) {
+            MixerVoice* dropped = mixer.replace(step[1] == u'-' ? nullptr : voice(step[1]));
+            if (dropped)
+                run.dropped += voiceName(dropped);
+        } else if (step.endsWith(u'.')) {
+            voice(step[0])->decodeDone.store(true);
+        } else {
+            voice(step[0])->fill(step.mid(2).toInt());
+        }
+    }
+    for (const auto& v : voices)
+        if (v->started.load())
+            run.starts += voiceName(v.get()) + u'@'
+                + QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(v->firstFrame - epoch).count());
+    return run;
+}
+
+// The output a description stands for, runs separated by spaces: "A64" is A's next 64
+// frames as they are, "~A16" its next 16 frames under the fade, "_28" 28 frames of silence.
+std::vector<float> describedOutput(const QString& description)
+{
+    std::vector<float> out;
+    int nextFrame[3] = {};
+    int fadeFrame[3] = {};
+    for (const QString& run : description.split(u' ', Qt::SkipEmptyParts)) {
+        if (run.startsWith(u'_')) {
+            out.insert(out.end(), size_t(run.mid(1).toInt()) * 2, 0.0f);
+            continue;
+        }
+        const bool faded = run.startsWith(u'~');
+        const QString rest = faded ? run.mid(1) : run;
+        const int v = rest[0].unicode() - u'A';
+        for (int n = rest.mid(1).toInt(); n > 0; --n) {
+            float value = float((v + 1) * 1000 + nextFrame[v]++);
+            if (faded) {
+                value *= static_cast<float>(kMixerFade - fadeFrame[v] - 1) / static_cast<float>(kMixerFade);
+                ++fadeFrame[v];
+            }
+            out.push_back(value);
+            out.push_back(-value);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 class TestPlayback : public QObject
@@ -189,6 +299,58 @@ private slots:
         QCOMPARE(out[4], 12.0f); // first frame of the second write
         QCOMPARE(out[15], 23.0f);
         QCOMPARE(ring.readable(), size_t(0));
+    }
+
+    void mixerRules_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("retired");
+        QTest::addColumn<QString>("starts");
+        QTest::addColumn<QString>("dropped");
+        QTest::newRow("silence with nothing to play") << "m64 >- m32" << "_96" << "" << "" << "";
+        QTest::newRow("sound ends inside a buffer")
+            << "A+100 A. >A m64 m64" << "A64 A36 _28" << "A:Finished" << "A@1" << "";
+        QTest::newRow("sound ends on a buffer's edge")
+            << "A+64 A. >A m64 m64" << "A64 _64" << "A:Finished" << "A@1" << "";
+        QTest::newRow("underrun: silence, then the rest")
+            << "A+50 >A m64 A+30 m64 A. m64" << "A50 _14 A30 _34 _64" << "A:Finished" << "A@1" << "";
+        QTest::newRow("underrun is no end while decoding goes on")
+            << "A+50 >A m64 m64" << "A50 _78" << "" << "A@1" << "";
+        QTest::newRow("replace while playing: fade, then the new sound")
+            << "A+200 >A m64 B+100 B. >B m64 m64" << "A64 ~A16 B48 B52 _12" << "A:Replaced B:Finished"
+            << "A@1 B@2" << "";
+        QTest::newRow("replace while fading: the fade ends, the newest follows")
+            << "A+200 >A m64 B+100 >B m8 C+50 C. >C m64" << "A64 ~A8 ~A8 C50 _6" << "A:Replaced C:Finished"
+            << "A@1 C@3" << "B";
+        QTest::newRow("replace with silence: fade, then silence")
+            << "A+200 >A m64 >- m64" << "A64 ~A16 _48" << "A:Replaced" << "A@1" << "";
+        QTest::newRow("fade cut short when the ring runs dry")
+            << "A+70 >A m64 B+10 B. >B m64" << "A64 ~A6 B10 _48" << "A:Replaced B:Finished" << "A@1 B@2" << "";
+        QTest::newRow("replace before the first sound had a frame")
+            << ">A m16 B+10 B. >B m16" << "_16 B10 _6" << "A:Replaced B:Finished" << "B@2" << "";
+        QTest::newRow("a queued sound replaced before it began")
+            << "A+10 B+10 B. >A >B m32" << "B10 _22" << "B:Finished" << "B@1" << "A";
+    }
+
+    void mixerRules()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, output);
+        QFETCH(QString, retired);
+        QFETCH(QString, starts);
+        QFETCH(QString, dropped);
+        const MixerRun run = runMixer(script);
+        const std::vector<float> expected = describedOutput(output);
+        QCOMPARE(run.out.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            QVERIFY2(run.out[i] == expected[i], qPrintable(QStringLiteral("frame %1: %2, expected %3")
+                                                               .arg(i / 2)
+                                                               .arg(double(run.out[i]))
+                                                               .arg(double(expected[i]))));
+        QCOMPARE(run.retired.join(u' '), retired);
+        QCOMPARE(run.starts.join(u' '), starts);
+        QCOMPARE(run.dropped.join(u' '), dropped);
     }
 
     void malformedFilesRefused_data()

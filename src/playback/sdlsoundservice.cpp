@@ -1,7 +1,7 @@
 #include "sdlsoundservice.h"
 
 #include "decoder.h"
-#include "framering.h"
+#include "mixer.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -25,36 +25,37 @@ constexpr std::int64_t kDecodeFrames = 1024;
 constexpr std::size_t kTransferFrames = 4096;
 constexpr auto kFeedInterval = std::chrono::milliseconds(5);
 
-struct Voice {
+// One play request from the moment its file is open: the worker's decoder and rate
+// converter, and the ring and flags it shares with the mixer.
+struct Voice final : MixerVoice {
+    Voice()
+        : MixerVoice(kRingFrames)
+    {
+    }
+    ~Voice() override
+    {
+        if (stream)
+            SDL_FreeAudioStream(stream);
+    }
+
     std::uint64_t request = 0;
     QByteArray path;
     SteadyClock::time_point requested;
     std::unique_ptr<Decoder> decoder;
     SDL_AudioStream* stream = nullptr;
-    FrameRing ring { kRingFrames };
-    bool inputDone = false; // worker only
-    bool startReported = false; // worker only
-    std::atomic<bool> decodeDone { false }; // all frames are in the ring
-    std::atomic<bool> started { false };
-    SteadyClock::time_point firstFrame; // written by the callback before `started`
-
-    // Owned by the callback until the voice is retired.
-    Voice* nextRetired = nullptr;
-    PlayOutcome endReason = PlayOutcome::Finished;
-
-    ~Voice()
-    {
-        if (stream)
-            SDL_FreeAudioStream(stream);
-    }
+    bool inputDone = false; // the decoder has given its last frame
+    bool startReported = false;
 };
 
 } // namespace
 
+// Three threads share this: the caller of play() and the other public members, the worker
+// (run() and everything it calls), and SDL's audio callback. Each group of members below
+// says whose it is.
 struct SdlSoundService::Impl {
-    Options options;
+    Options options; // set before the worker starts, read-only after
 
-    // Requests from play(), under `mutex`.
+    // The caller's and the worker's, under `mutex`.
     std::mutex mutex;
     std::condition_variable wake;
     bool stop = false;
@@ -72,10 +73,11 @@ struct SdlSoundService::Impl {
         SteadyClock::time_point requested;
     };
     std::vector<Superseded> superseded;
+    // Written by the worker, read by the caller without a lock.
     std::atomic<bool> noDevice { false };
     std::atomic<int> openedRate { 0 };
 
-    // Worker-side device state.
+    // The worker's alone.
     SDL_AudioDeviceID device = 0;
     SDL_AudioSpec have {};
     bool audioInitialised = false;
@@ -84,14 +86,9 @@ struct SdlSoundService::Impl {
     std::vector<float> decodeBuffer = std::vector<float>(kDecodeFrames * 2);
     std::vector<float> transferBuffer = std::vector<float>(kTransferFrames * 2);
 
-    // Callback state: touched by the callback, or by the worker under the device lock.
-    Voice* current = nullptr;
-    Voice* next = nullptr;
-    bool replacePending = false;
-    bool fading = false;
-    int fadeLength = 240;
-    int fadeLeft = 0;
-    Voice* retired = nullptr;
+    // The callback's; the worker reaches it only under the device lock or with the device
+    // closed.
+    Mixer mixer;
 
     std::thread worker;
 
@@ -100,7 +97,7 @@ struct SdlSoundService::Impl {
         report(v.request, v.path, v.requested, outcome, detail);
     }
     void report(std::uint64_t id, const QByteArray& path, SteadyClock::time_point requested, PlayOutcome outcome,
-                const QString& detail)
+                const QString& detail, SteadyClock::time_point when = SteadyClock::now())
     {
         if (!options.onReport)
             return;
@@ -110,73 +107,14 @@ struct SdlSoundService::Impl {
         r.outcome = outcome;
         r.detail = detail;
         r.requested = requested;
-        r.when = SteadyClock::now();
+        r.when = when;
         options.onReport(r);
     }
 
     static void SDLCALL callback(void* user, Uint8* bytes, int length)
     {
-        static_cast<Impl*>(user)->mix(reinterpret_cast<float*>(bytes), length / static_cast<int>(2 * sizeof(float)));
-    }
-
-    void retire(Voice* v, PlayOutcome reason)
-    {
-        v->endReason = reason;
-        v->nextRetired = retired;
-        retired = v;
-    }
-
-    // The audio callback: no locks, no allocation, no I/O.
-    void mix(float* out, int frames)
-    {
-        int pos = 0;
-        while (pos < frames) {
-            if (replacePending && !fading) {
-                if (current) {
-                    fading = true;
-                    fadeLeft = fadeLength;
-                } else {
-                    current = next;
-                    next = nullptr;
-                    replacePending = false;
-                }
-            }
-            if (!current)
-                break;
-            const int want = fading ? std::min(frames - pos, fadeLeft) : frames - pos;
-            float* dst = out + pos * 2;
-            const int got = static_cast<int>(current->ring.read(dst, static_cast<std::size_t>(want)));
-            if (got > 0 && !current->started.load(std::memory_order_relaxed)) {
-                current->firstFrame = SteadyClock::now();
-                current->started.store(true, std::memory_order_release);
-            }
-            pos += got;
-            if (fading) {
-                for (int i = 0; i < got; ++i) {
-                    const float gain = static_cast<float>(fadeLeft - i - 1) / static_cast<float>(fadeLength);
-                    dst[2 * i] *= gain;
-                    dst[2 * i + 1] *= gain;
-                }
-                fadeLeft -= got;
-                if (fadeLeft <= 0 || got < want) {
-                    retire(current, PlayOutcome::Replaced);
-                    current = next;
-                    next = nullptr;
-                    replacePending = false;
-                    fading = false;
-                }
-                continue;
-            }
-            if (got < want) {
-                if (current->decodeDone.load(std::memory_order_acquire) && current->ring.readable() == 0) {
-                    retire(current, PlayOutcome::Finished);
-                    current = nullptr;
-                    continue;
-                }
-                break; // the worker is behind: silence until it catches up
-            }
-        }
-        std::fill(out + pos * 2, out + frames * 2, 0.0f);
+        static_cast<Impl*>(user)->mixer.mix(reinterpret_cast<float*>(bytes),
+                                            length / static_cast<int>(2 * sizeof(float)), SteadyClock::now());
     }
 
     bool ensureDevice(QString* error)
@@ -209,7 +147,7 @@ struct SdlSoundService::Impl {
             audioInitialised = false;
             return false;
         }
-        fadeLength = std::max(1, static_cast<int>(have.freq * options.fade.count() / 1000));
+        mixer.setFadeLength(static_cast<int>(have.freq * options.fade.count() / 1000));
         openedRate.store(have.freq);
         SDL_PauseAudioDevice(device, 0);
         return true;
@@ -231,8 +169,7 @@ struct SdlSoundService::Impl {
                 report(*v, reasonForLive);
             delete v;
         }
-        current = next = nullptr;
-        replacePending = fading = false;
+        mixer.clear();
         if (audioInitialised) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             audioInitialised = false;
@@ -242,11 +179,8 @@ struct SdlSoundService::Impl {
     // Hands `v` (or silence, for nullptr) to the callback, which fades out what plays.
     void swapTo(Voice* v)
     {
-        Voice* dropped = nullptr;
         SDL_LockAudioDevice(device);
-        dropped = next;
-        next = v;
-        replacePending = current != nullptr || v != nullptr || dropped != nullptr;
+        auto* dropped = static_cast<Voice*>(mixer.replace(v));
         SDL_UnlockAudioDevice(device);
         if (dropped) {
             live.erase(std::remove(live.begin(), live.end(), dropped), live.end());
@@ -259,15 +193,13 @@ struct SdlSoundService::Impl {
 
     void reap()
     {
-        Voice* list = nullptr;
         if (device)
             SDL_LockAudioDevice(device);
-        list = retired;
-        retired = nullptr;
+        MixerVoice* list = mixer.takeRetired();
         if (device)
             SDL_UnlockAudioDevice(device);
         while (list) {
-            Voice* v = list;
+            auto* v = static_cast<Voice*>(list);
             list = v->nextRetired;
             live.erase(std::remove(live.begin(), live.end(), v), live.end());
             reportStart(*v);
@@ -281,15 +213,7 @@ struct SdlSoundService::Impl {
         if (v.startReported || !v.started.load(std::memory_order_acquire))
             return;
         v.startReported = true;
-        if (!options.onReport)
-            return;
-        PlayReport r;
-        r.request = v.request;
-        r.path = v.path;
-        r.outcome = PlayOutcome::Started;
-        r.requested = v.requested;
-        r.when = v.firstFrame;
-        options.onReport(r);
+        report(v.request, v.path, v.requested, PlayOutcome::Started, {}, v.firstFrame);
     }
 
     // Moves decoded, converted frames into the voice's ring while there is room, until the

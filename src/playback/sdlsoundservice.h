@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playreport.h"
 #include "soundservice.h"
 
 #include <QByteArray>
@@ -11,24 +12,6 @@
 #include <memory>
 
 namespace ambrel {
-
-enum class PlayOutcome {
-    Started, // the first frames reached the device
-    Finished, // played to its end
-    Replaced, // cut off (with a fade) or never started because a newer play came
-    NotPlayable, // no sound could be had from the path; `detail` says why
-    NoDevice, // no sound output could be opened; `detail` says why
-    DeviceLost, // the output went away while it played
-};
-
-struct PlayReport {
-    std::uint64_t request = 0; // 1 for the first play of the service, counting up
-    QByteArray path;
-    PlayOutcome outcome = PlayOutcome::Started;
-    QString detail;
-    std::chrono::steady_clock::time_point requested;
-    std::chrono::steady_clock::time_point when;
-};
 
 // The sound service on SDL2 audio and libsndfile. play() only hands the path to the
 // service's worker thread, which opens and decodes the file and streams it through a small
