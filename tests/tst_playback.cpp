@@ -12,7 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <sndfile.h>
 
@@ -218,7 +220,8 @@ class TestPlayback : public QObject
     QTemporaryDir m_dir;
     QByteArray m_raw;
 
-    QByteArray file(const char* name) const { return QFile::encodeName(m_dir.path()) + '/' + name; }
+    QByteArray folder() const { return cleanFolderPath(QFile::encodeName(QDir::toNativeSeparators(m_dir.path()))); }
+    QByteArray file(const char* name) const { return childPath(folder(), name); }
 
 private slots:
     void initTestCase()
@@ -236,6 +239,14 @@ private slots:
         QTest::addColumn<QByteArray>("folder");
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QByteArray>("full");
+#ifdef _WIN32
+        QTest::newRow("root") << QByteArray("C:\\") << QByteArray("DING.WAV") << QByteArray("C:\\DING.WAV");
+        QTest::newRow("subfolder") << QByteArray("C:\\SOUNDS") << QByteArray("DING.WAV")
+                                   << QByteArray("C:\\SOUNDS\\DING.WAV");
+        QTest::newRow("nothing selected") << QByteArray("C:\\SOUNDS") << QByteArray() << QByteArray("C:\\SOUNDS\\");
+        QTest::newRow("nothing selected at root") << QByteArray("C:\\") << QByteArray() << QByteArray("C:\\");
+        QTest::newRow("empty folder path") << QByteArray() << QByteArray("a.wav") << QByteArray("\\a.wav");
+#else
         QTest::newRow("root") << QByteArray("/") << QByteArray("DING.WAV") << QByteArray("/DING.WAV");
         QTest::newRow("subfolder") << QByteArray("/sounds") << QByteArray("DING.WAV") << QByteArray("/sounds/DING.WAV");
         QTest::newRow("nothing selected") << QByteArray("/sounds") << QByteArray() << QByteArray("/sounds/");
@@ -243,6 +254,7 @@ private slots:
         QTest::newRow("empty folder path") << QByteArray() << QByteArray("a.wav") << QByteArray("/a.wav");
         QTest::newRow("odd bytes") << QByteArray("/m\xff") << QByteArray("a b\n$.wav")
                                    << QByteArray("/m\xff/a b\n$.wav");
+#endif
     }
     void composePath()
     {
@@ -443,12 +455,15 @@ private slots:
     void fileChecks()
     {
         QString error;
-        QVERIFY(!Decoder::openFile(QFile::encodeName(m_dir.path()), &error));
+        QVERIFY(!Decoder::openFile(folder(), &error));
         QCOMPARE(error, QStringLiteral("not a regular file"));
         QVERIFY(!Decoder::openFile(file("missing.wav"), &error));
+#ifndef _WIN32
+        // Windows' pipes and devices: tst_windows.
         const QByteArray fifo = file("fifo.wav");
         QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
         QVERIFY(!Decoder::openFile(fifo, &error)); // refused at once, not hung
+#endif
     }
 
     // Every flavour, rate and channel count reaches the device sample for sample.
@@ -634,7 +649,7 @@ private slots:
     {
         QFETCH(QByteArray, name);
         QFETCH(QByteArray, content);
-        const QByteArray path = composePlayPath(QFile::encodeName(m_dir.path()), name);
+        const QByteArray path = composePlayPath(folder(), name);
         if (!content.isEmpty()) {
             QFile f(QString::fromLocal8Bit(path));
             QVERIFY(f.open(QIODevice::WriteOnly));

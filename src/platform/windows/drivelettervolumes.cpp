@@ -84,10 +84,9 @@ std::vector<Volume> DriveLetterVolumeSource::volumes() const
         if (!(mask & (DWORD(1) << i)))
             continue;
         const QByteArray root = QByteArray(1, static_cast<char>('A' + i)) + ":\\";
-        const UINT type = GetDriveTypeW(systemPath(root).substr(4).c_str());
-        if (type == DRIVE_NO_ROOT_DIR)
-            continue;
-        found.push_back({ i, root, type });
+        // A letter whose root is gone (a mapping to a missing folder) stays in the list: it
+        // is a drive that is unavailable, as the user will be told when choosing it.
+        found.push_back({ i, root, GetDriveTypeW(widePath(root).c_str()) });
     }
 
     std::vector<int> asked;
@@ -95,11 +94,11 @@ std::vector<Volume> DriveLetterVolumeSource::volumes() const
         std::lock_guard lock(m_labels->mutex);
         for (const Found& f : found) {
             Labels::Drive& drive = m_labels->drives[static_cast<size_t>(f.index)];
-            if (drive.asking)
+            if (drive.asking || f.type == DRIVE_NO_ROOT_DIR)
                 continue;
             drive.asking = true;
             asked.push_back(f.index);
-            std::thread([labels = m_labels, index = f.index, root = systemPath(f.root).substr(4), type = f.type] {
+            std::thread([labels = m_labels, index = f.index, root = widePath(f.root), type = f.type] {
                 const QString label = askLabel(root, type);
                 std::lock_guard threadLock(labels->mutex);
                 labels->drives[static_cast<size_t>(index)] = { false, label };

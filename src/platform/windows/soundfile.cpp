@@ -63,10 +63,14 @@ std::unique_ptr<Decoder> Decoder::openFile(const QByteArray& path, QString* erro
     failCriticalErrorsOnThisThread();
     // Opening a folder fails without FILE_FLAG_BACKUP_SEMANTICS; pipes and character devices
     // open and are refused by their type, on the open handle, before anything is read.
-    HANDLE file = CreateFileW(systemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const std::wstring name = systemPath(path);
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        *error = systemMessage(GetLastError());
+        const DWORD openError = GetLastError();
+        const DWORD attributes = GetFileAttributesW(name.c_str());
+        const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        *error = folder ? QStringLiteral("not a regular file") : systemMessage(openError);
         return nullptr;
     }
     BY_HANDLE_FILE_INFORMATION info {};

@@ -2,6 +2,8 @@
 
 #include "widename.h"
 
+#include "../../browse/paths.h"
+
 #include <cwchar>
 
 namespace ambrel {
@@ -14,14 +16,16 @@ std::wstring widePath(const QByteArray& path)
 
 std::wstring systemPath(const QByteArray& path)
 {
-    const std::wstring wide = widePath(path);
+    // The prefix turns off the Win32 layer's rewriting of the path, "/" to "\" among it, so
+    // the path is given the plain form first.
+    const std::wstring wide = widePath(cleanFolderPath(path));
     const bool drive = wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\';
-    const bool share = wide.size() >= 3 && wide[0] == L'\\' && wide[1] == L'\\' && wide[2] != L'?' && wide[2] != L'.';
+    const bool share = wide.size() >= 3 && wide[0] == L'\\' && wide[1] == L'\\';
     if (drive)
         return L"\\\\?\\" + wide;
     if (share)
         return L"\\\\?\\UNC\\" + wide.substr(2);
-    return wide;
+    return widePath(path);
 }
 
 QByteArray programName(const wchar_t* name)

@@ -1,0 +1,505 @@
+// The Windows platform layer against the system itself (under Wine in CI): the path
+// grammar, names carried as WTF-8, listing with FindFirstFileExW, the drive letters, sound
+// files opened by their wide names, the winmm service, and the main window on real drives.
+#include "app/environment.h"
+#include "app/mainform.h"
+#include "browse/drivelistbox.h"
+#include "browse/filelistbox.h"
+#include "browse/folderlistbox.h"
+#include "browse/folderlisting.h"
+#include "browse/paths.h"
+#include "fakes.h"
+#include "platform/system.h"
+#include "platform/windows/drivelettervolumes.h"
+#include "platform/windows/widename.h"
+#include "platform/windows/winapi.h"
+#include "platform/windows/windowsfilesystem.h"
+#include "platform/windows/winmmsoundservice.h"
+#include "playback/decoder.h"
+#include "playback/playpath.h"
+#include "soundfixtures.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <sndfile.h>
+
+using namespace ambrel;
+
+namespace {
+
+QByteArray bytesOf(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(static_cast<char>(v));
+    return out;
+}
+
+// A temporary folder in the program's own path form ("C:\...\x").
+QByteArray nativeFolder(const QTemporaryDir& dir)
+{
+    return cleanFolderPath(QDir::toNativeSeparators(dir.path()).toUtf8());
+}
+
+bool writeBytes(const QByteArray& path, const QByteArray& bytes, DWORD attributes = FILE_ATTRIBUTE_NORMAL)
+{
+    HANDLE h = CreateFileW(systemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(h, bytes.constData(), static_cast<DWORD>(bytes.size()), &written, nullptr)
+        && written == static_cast<DWORD>(bytes.size());
+    CloseHandle(h);
+    return ok;
+}
+
+// The bytes of a short WAV file, written once by libsndfile.
+QByteArray wavBytes()
+{
+    static QByteArray bytes;
+    if (bytes.isEmpty()) {
+        QTemporaryDir dir;
+        const QByteArray path = childPath(nativeFolder(dir), "tone.wav");
+        if (fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 2205, fixtures::tone(440, 22050))) {
+            QFile f(QString::fromUtf8(path));
+            if (f.open(QIODevice::ReadOnly))
+                bytes = f.readAll();
+        }
+    }
+    return bytes;
+}
+
+// Decodes the whole file: what the sound service does with it.
+std::int64_t framesDecoded(const QByteArray& path, QString* error)
+{
+    const std::unique_ptr<Decoder> d = Decoder::openFile(path, error);
+    if (!d)
+        return -1;
+    std::vector<float> out(2 * 4096);
+    std::int64_t total = 0;
+    while (const std::int64_t got = d->readStereo(out.data(), 4096))
+        total += got;
+    return total;
+}
+
+// A drive letter that nothing uses, mapped with DefineDosDevice for the length of a test.
+class MappedDrive
+{
+public:
+    explicit MappedDrive(const QByteArray& target)
+    {
+        const DWORD used = GetLogicalDrives();
+        for (char c = 'Y'; c >= 'D'; --c) {
+            if (used & (DWORD(1) << (c - 'A')))
+                continue;
+            m_device = std::wstring(1, static_cast<wchar_t>(c)) + L":";
+            if (DefineDosDeviceW(0, m_device.c_str(), widePath(target).c_str())) {
+                m_root = QByteArray(1, c) + ":\\";
+                return;
+            }
+        }
+    }
+    ~MappedDrive()
+    {
+        if (!m_root.isEmpty())
+            DefineDosDeviceW(DDD_REMOVE_DEFINITION, m_device.c_str(), nullptr);
+    }
+    MappedDrive(const MappedDrive&) = delete;
+    MappedDrive& operator=(const MappedDrive&) = delete;
+    QByteArray root() const { return m_root; } // "R:\", or empty when none could be made
+
+private:
+    std::wstring m_device;
+    QByteArray m_root;
+};
+
+void pickDrive(DriveListBox* box, const QByteArray& drive)
+{
+    const int index = box->findData(drive);
+    QVERIFY2(index >= 0, drive.constData());
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+void clickFile(FileListBox* list, const QString& name)
+{
+    const QModelIndexList hits
+        = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
+    QVERIFY2(!hits.isEmpty(), qPrintable(name));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(hits.first()).center());
+}
+
+} // namespace
+
+class TestWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void paths_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("clean");
+        QTest::addColumn<QByteArrayList>("chain");
+        QTest::newRow("root") << QByteArray("C:\\") << QByteArray("C:\\") << QByteArrayList { "C:\\" };
+        QTest::newRow("bare drive") << QByteArray("d:") << QByteArray("D:\\") << QByteArrayList { "D:\\" };
+        QTest::newRow("trailing") << QByteArray("C:\\SOUNDS\\") << QByteArray("C:\\SOUNDS")
+                                  << QByteArrayList { "C:\\", "C:\\SOUNDS" };
+        QTest::newRow("slashes and dots") << QByteArray("c:/a//b/./c/..") << QByteArray("C:\\a\\b")
+                                          << QByteArrayList { "C:\\", "C:\\a", "C:\\a\\b" };
+        QTest::newRow("above root") << QByteArray("C:\\..\\..") << QByteArray("C:\\") << QByteArrayList { "C:\\" };
+        QTest::newRow("long prefix") << QByteArray("\\\\?\\C:\\x") << QByteArray("C:\\x")
+                                     << QByteArrayList { "C:\\", "C:\\x" };
+        QTest::newRow("share") << QByteArray("\\\\srv\\music\\old\\") << QByteArray("\\\\srv\\music\\old")
+                               << QByteArrayList { "\\\\srv\\music\\", "\\\\srv\\music\\old" };
+        QTest::newRow("share root") << QByteArray("\\\\srv\\music") << QByteArray("\\\\srv\\music\\")
+                                    << QByteArrayList { "\\\\srv\\music\\" };
+    }
+    void paths()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, clean);
+        QFETCH(QByteArrayList, chain);
+        QCOMPARE(cleanFolderPath(input), clean);
+        const std::vector<QByteArray> got = folderChain(input);
+        QCOMPARE(QByteArrayList(got.begin(), got.end()), chain);
+    }
+
+    void within_data()
+    {
+        QTest::addColumn<QByteArray>("folder");
+        QTest::addColumn<QByteArray>("ancestor");
+        QTest::addColumn<bool>("within");
+        QTest::newRow("on the drive") << QByteArray("C:\\SOUNDS\\OLD") << QByteArray("C:\\") << true;
+        QTest::newRow("the root itself") << QByteArray("C:\\") << QByteArray("C:\\") << true;
+        QTest::newRow("other drive") << QByteArray("D:\\SOUNDS") << QByteArray("C:\\") << false;
+        QTest::newRow("case ignored") << QByteArray("c:\\Sounds\\x") << QByteArray("C:\\SOUNDS") << true;
+        QTest::newRow("accents folded") << QByteArray("C:\\\xc3\x89T\xc3\x89\\a") << QByteArray("C:\\\xc3\xa9t\xc3\xa9")
+                                        << true;
+        QTest::newRow("longer name") << QByteArray("C:\\SOUNDSX") << QByteArray("C:\\SOUNDS") << false;
+    }
+    void within()
+    {
+        QFETCH(QByteArray, folder);
+        QFETCH(QByteArray, ancestor);
+        QFETCH(bool, within);
+        QCOMPARE(isWithin(folder, ancestor), within);
+    }
+
+    void wtf8_data()
+    {
+        QTest::addColumn<QString>("units"); // UTF-16 code units, lone surrogates allowed
+        QTest::addColumn<QByteArray>("wtf8");
+        QTest::newRow("ascii") << QStringLiteral("ding.wav") << QByteArray("ding.wav");
+        QTest::newRow("latin") << QStringLiteral("\u00e9t\u00e9") << QByteArray("\xc3\xa9t\xc3\xa9");
+        QTest::newRow("cjk") << QStringLiteral("\u65e5\u672c") << QByteArray("\xe6\x97\xa5\xe6\x9c\xac");
+        QTest::newRow("pair") << QString(QChar(0xD834)) + QChar(0xDD1E) << bytesOf({ 0xF0, 0x9D, 0x84, 0x9E });
+        QTest::newRow("lone high") << QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b")
+                                   << bytesOf({ 'a', 0xED, 0xA0, 0x80, 'b' });
+        QTest::newRow("lone low") << QString(QChar(0xDC00)) << bytesOf({ 0xED, 0xB0, 0x80 });
+        QTest::newRow("high at end") << QStringLiteral("x") + QChar(0xDBFF) << bytesOf({ 'x', 0xED, 0xAF, 0xBF });
+        QTest::newRow("reversed pair") << QString(QChar(0xDC00)) + QChar(0xD800)
+                                       << bytesOf({ 0xED, 0xB0, 0x80, 0xED, 0xA0, 0x80 });
+    }
+    void wtf8()
+    {
+        QFETCH(QString, units);
+        QFETCH(QByteArray, wtf8);
+        const std::u16string wide(units.utf16(), units.utf16() + units.size());
+        QCOMPARE(wtf8FromUtf16(wide), wtf8);
+        QVERIFY(utf16FromWtf8(wtf8) == wide);
+    }
+
+    void brokenBytesBecomeReplacements()
+    {
+        QVERIFY(utf16FromWtf8(bytesOf({ 'a', 0xFF, 'b' })) == u"a\uFFFDb");
+        QVERIFY(utf16FromWtf8(bytesOf({ 0xE6, 0x97 })) == u"\uFFFD\uFFFD");
+        QVERIFY(utf16FromWtf8(bytesOf({ 0xC0, 0x80 })) == u"\uFFFD\uFFFD"); // overlong
+    }
+
+    // One folder with every kind of entry: each visible name lists, and each listed sound
+    // decodes through its listed name.
+    void listsAndPlaysEveryName()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray root = nativeFolder(dir);
+        const QByteArray wav = wavBytes();
+        QVERIFY(!wav.isEmpty());
+        const QByteArrayList shown = {
+            "take2.wav",
+            "take10.wav",
+            "LOUD.WAV",
+            ".dotted.wav",                                     // no hidden file on Windows
+            "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.wav",        // not in the ANSI code page
+            "\xf0\x9f\x98\x80 smile.wav",                      // outside the BMP
+            "NUL.wav",                                         // a device name to the Win32 layer
+            "trailing dot.wav.",                               // cut off by the Win32 layer
+            "sp ace $x 'q.wav",
+        };
+        for (const QByteArray& name : shown)
+            QVERIFY2(writeBytes(childPath(root, name), wav), name.constData());
+        QVERIFY(writeBytes(childPath(root, "hidden.wav"), wav, FILE_ATTRIBUTE_HIDDEN));
+        QVERIFY(writeBytes(childPath(root, "system.wav"), wav, FILE_ATTRIBUTE_SYSTEM));
+        QVERIFY(CreateDirectoryW(systemPath(childPath(root, "sub.wav")).c_str(), nullptr));
+        QVERIFY(CreateDirectoryW(systemPath(childPath(root, "hiddensub")).c_str(), nullptr));
+        SetFileAttributesW(systemPath(childPath(root, "hiddensub")).c_str(), FILE_ATTRIBUTE_HIDDEN);
+
+        const Listing listing = WindowsFileSystem().list(root);
+        QVERIFY2(listing.ok, qPrintable(listing.error));
+        const std::vector<QByteArray> files = matchingFiles(listing, u"*.*");
+        QByteArrayList expected = shown;
+        std::sort(expected.begin(), expected.end());
+        QByteArrayList got(files.begin(), files.end());
+        std::sort(got.begin(), got.end());
+        QCOMPARE(got, expected);
+        const std::vector<QByteArray> folders = visibleSubfolders(listing);
+        QCOMPARE(QByteArrayList(folders.begin(), folders.end()), QByteArrayList { "sub.wav" });
+
+        // The pattern ignores case, also for names the ANSI page has no room for.
+        QCOMPARE(matchingFiles(listing, u"*.WAV").size(), shown.size() - 1); // all but the trailing dot
+
+        for (const QByteArray& name : files) {
+            QString error;
+            QVERIFY2(framesDecoded(composePlayPath(root, name), &error) == 2205,
+                     qPrintable(displayName(name) + QStringLiteral(": ") + error));
+        }
+    }
+
+    // Windows allows a lone surrogate in a name; its WTF-8 form must come back as the very
+    // same units for the open. Wine keeps names on a UTF-8 file system and cannot make such
+    // a file, so there the name is checked up to the system call only.
+    void loneSurrogateName()
+    {
+        QTemporaryDir dir;
+        const QByteArray root = nativeFolder(dir);
+        const std::wstring wide = std::wstring(L"a") + wchar_t(0xD800) + L"b.wav";
+        const QByteArray name = programName(wide.c_str());
+        QCOMPARE(name, bytesOf({ 'a', 0xED, 0xA0, 0x80, 'b', '.', 'w', 'a', 'v' }));
+        const std::wstring forOpen = systemPath(composePlayPath(root, name));
+        QVERIFY(forOpen.size() > wide.size());
+        QVERIFY(forOpen.compare(forOpen.size() - wide.size(), wide.size(), wide) == 0);
+
+        if (!writeBytes(childPath(root, name), wavBytes())) {
+            qInfo("This system cannot hold a lone surrogate in a file name; checked up to the open only.");
+            return;
+        }
+        const Listing listing = WindowsFileSystem().list(root);
+        QVERIFY(listing.ok);
+        QCOMPARE(listing.entries.size(), size_t(1));
+        QCOMPARE(listing.entries[0].name, name);
+        QString error;
+        QCOMPARE(framesDecoded(composePlayPath(root, name), &error), std::int64_t(2205));
+    }
+
+    void listingErrors()
+    {
+        QTemporaryDir dir;
+        const QByteArray root = nativeFolder(dir);
+        QVERIFY(writeBytes(childPath(root, "plain.wav"), "x"));
+        for (const QByteArray& folder : { childPath(root, "missing"), childPath(root, "plain.wav") }) {
+            const Listing l = WindowsFileSystem().list(folder);
+            QVERIFY2(!l.ok, folder.constData());
+            QVERIFY(!l.error.isEmpty());
+        }
+    }
+
+    // Only a file on a disk opens: a folder, a device and a pipe are refused on the open
+    // handle, before anything is read.
+    void decoderRefusesWhatIsNoFile()
+    {
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY(!Decoder::openFile(nativeFolder(dir), &error));
+        QVERIFY(!error.isEmpty());
+        error.clear();
+        QVERIFY(!Decoder::openFile("\\\\.\\NUL", &error));
+        QCOMPARE(error, QStringLiteral("not a regular file"));
+
+        HANDLE pipe = CreateNamedPipeW(L"\\\\.\\pipe\\ambrel-test-pipe.wav", PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1,
+                                       4096, 4096, 0, nullptr);
+        QVERIFY(pipe != INVALID_HANDLE_VALUE);
+        error.clear();
+        QVERIFY(!Decoder::openFile("\\\\.\\pipe\\ambrel-test-pipe.wav", &error));
+        QCOMPARE(error, QStringLiteral("not a regular file"));
+        CloseHandle(pipe);
+    }
+
+    void drives()
+    {
+        QTemporaryDir dir;
+        MappedDrive gone(childPath(nativeFolder(dir), "missing"));
+        QVERIFY(!gone.root().isEmpty());
+        const std::vector<Volume> volumes = DriveLetterVolumeSource().volumes();
+        QByteArrayList roots;
+        const QRegularExpression form(QStringLiteral("^[a-z]:( \\[.+\\])?$"));
+        for (const Volume& v : volumes) {
+            roots << v.mountPoint;
+            QVERIFY2(form.match(v.display).hasMatch(), qPrintable(v.display));
+            QCOMPARE(v.display.left(2), QString::fromLatin1(v.mountPoint.left(2)).toLower());
+            QCOMPARE(cleanFolderPath(v.mountPoint), v.mountPoint); // Dir1 takes it as it is
+        }
+        QVERIFY(roots.contains("C:\\"));
+        // A letter mapped to nothing is a drive, and an unavailable one.
+        QVERIFY(roots.contains(gone.root()));
+        QVERIFY(!WindowsFileSystem().list(gone.root()).ok);
+        QCOMPARE(driveDisplayText("D:\\", QStringLiteral("SOUNDS")), QStringLiteral("d: [SOUNDS]"));
+    }
+
+    void workingFolder()
+    {
+        QTemporaryDir dir;
+        std::vector<wchar_t> before(MAX_PATH + 1);
+        GetCurrentDirectoryW(MAX_PATH, before.data());
+        QVERIFY(SetCurrentDirectoryW(widePath(nativeFolder(dir)).c_str()));
+        QCOMPARE(systemWorkingFolder(), nativeFolder(dir));
+        QVERIFY(SetCurrentDirectoryW(L"C:\\"));
+        QCOMPARE(systemWorkingFolder(), QByteArray("C:\\"));
+        SetCurrentDirectoryW(before.data());
+    }
+
+    void codePage_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<uint>("codePage");
+        QTest::addColumn<bool>("fits");
+        QTest::addColumn<QByteArray>("converted");
+        QTest::newRow("ascii") << QStringLiteral("C:\\DING.WAV") << 1252u << true << QByteArray("C:\\DING.WAV");
+        QTest::newRow("latin in 1252") << QStringLiteral("C:\\\u00e9t\u00e9.wav") << 1252u << true
+                                       << QByteArray("C:\\\xe9t\xe9.wav");
+        QTest::newRow("cjk in 1252") << QStringLiteral("C:\\\u65e5\u672c.wav") << 1252u << false << QByteArray();
+        // Best fit would write "l": another file.
+        QTest::newRow("no best fit") << QStringLiteral("C:\\\u0142.wav") << 1252u << false << QByteArray();
+        QTest::newRow("cjk in 932") << QStringLiteral("C:\\\u65e5\u672c.wav") << 932u << true
+                                    << QByteArray("C:\\\x93\xfa\x96\x7b.wav");
+        QTest::newRow("utf-8 page") << QStringLiteral("C:\\\u0142.wav") << uint(CP_UTF8) << true
+                                    << QByteArray("C:\\\xc5\x82.wav");
+        QTest::newRow("lone surrogate, utf-8 page")
+            << QStringLiteral("C:\\") + QChar(0xD800) + QStringLiteral(".wav") << uint(CP_UTF8) << false << QByteArray();
+    }
+    void codePage()
+    {
+        QFETCH(QString, text);
+        QFETCH(uint, codePage);
+        QFETCH(bool, fits);
+        QFETCH(QByteArray, converted);
+        QByteArray out;
+        QCOMPARE(toCodePage(text.toStdWString(), codePage, &out), fits);
+        if (fits)
+            QCOMPARE(out, converted);
+    }
+
+    // The routine is bound by name at the first play; a name that the ANSI page cannot
+    // write goes over in a form that names the same file.
+    void winmmService()
+    {
+        WinmmSoundService missing(L"no-such-library-here.dll");
+        QCOMPARE(missing.play("C:\\DING.WAV", SND_ASYNC), 0u);
+
+        QTemporaryDir dir;
+        const QByteArray root = nativeFolder(dir);
+        const QByteArray plain = childPath(root, "ding.wav");
+        const QByteArray foreign = childPath(root, "\xe6\x97\xa5\xe6\x9c\xac.wav");
+        QVERIFY(writeBytes(plain, wavBytes()));
+        QVERIFY(writeBytes(foreign, wavBytes()));
+        WinmmSoundService service;
+        QVERIFY(service.play(plain.constData(), SND_ASYNC) != 0);
+        QCOMPARE(service.lastForm(), WinmmSoundService::Form::Ansi);
+        QVERIFY(service.play(foreign.constData(), SND_ASYNC) != 0);
+        const std::wstring shortName = shortPathOf(widePath(foreign));
+        QByteArray ansi;
+        if (!shortName.empty() && toCodePage(shortName, GetACP(), &ansi)) {
+            QCOMPARE(service.lastForm(), WinmmSoundService::Form::Short);
+            // The short name is the same file.
+            QString error;
+            QCOMPARE(framesDecoded(programName(shortName.c_str()), &error), std::int64_t(2205));
+        } else {
+            QCOMPARE(service.lastForm(), WinmmSoundService::Form::Wide);
+        }
+        // No file selected: the folder path still goes over.
+        QVERIFY(service.play(composePlayPath(root, {}).constData(), SND_ASYNC) != 0);
+    }
+
+    // The main window on real drive letters: Dir1's path is "R:\" at a root and has no
+    // trailing backslash below it, each drive keeps its folder, and a drive mapped to nothing
+    // brings up the box that offers Retry and Cancel.
+    void mainWindowOnRealDrives()
+    {
+        QTemporaryDir dir;
+        const QByteArray base = nativeFolder(dir);
+        QVERIFY(writeBytes(childPath(base, "DING.WAV"), wavBytes()));
+        QVERIFY(CreateDirectoryW(systemPath(childPath(base, "SOUNDS")).c_str(), nullptr));
+        QVERIFY(writeBytes(childPath(childPath(base, "SOUNDS"), "DING.WAV"), wavBytes()));
+        MappedDrive drive(base);
+        MappedDrive gone(childPath(base, "missing"));
+        QVERIFY(!drive.root().isEmpty() && !gone.root().isEmpty());
+        const QByteArray r = drive.root();
+
+        std::vector<wchar_t> before(MAX_PATH + 1);
+        GetCurrentDirectoryW(MAX_PATH, before.data());
+        QVERIFY(SetCurrentDirectoryW(widePath(childPath(r, "SOUNDS")).c_str()));
+        fakes::Sound sound;
+        MainForm w(systemEnvironment(sound));
+        SetCurrentDirectoryW(before.data());
+        auto* drives = w.findChild<DriveListBox*>(QStringLiteral("Drive1"));
+        auto* folders = w.findChild<FolderListBox*>(QStringLiteral("Dir1"));
+        auto* files = w.findChild<FileListBox*>(QStringLiteral("File1"));
+        auto* play = w.findChild<QPushButton*>(QStringLiteral("Command1"));
+        QVERIFY(drives && folders && files && play);
+        w.show();
+
+        // Started on the working folder's drive and folder.
+        QCOMPARE(drives->Drive(), r);
+        QVERIFY(drives->currentText().startsWith(QString::fromLatin1(r.left(2)).toLower()));
+        QCOMPARE(folders->Path(), childPath(r, "SOUNDS"));
+        clickFile(files, QStringLiteral("DING.WAV"));
+        play->click();
+        QCOMPARE(sound.calls.back().path, r + "SOUNDS\\DING.WAV");
+
+        // Up to the root: "R:\" + DING.WAV.
+        QVERIFY(folders->setPath(r));
+        QCOMPARE(folders->Path(), r);
+        play->click();
+        QCOMPARE(sound.calls.back().path, r);
+        clickFile(files, QStringLiteral("DING.WAV"));
+        play->click();
+        QCOMPARE(sound.calls.back().path, r + "DING.WAV");
+
+        // Each drive keeps its current folder.
+        QVERIFY(folders->setPath(childPath(r, "SOUNDS")));
+        pickDrive(drives, "C:\\");
+        QCOMPARE(folders->Path(), QByteArray("C:\\"));
+        pickDrive(drives, r);
+        QCOMPARE(folders->Path(), childPath(r, "SOUNDS"));
+
+        // The drive mapped to nothing: the box, then Cancel leaves the lists where they were.
+        QString title;
+        QStringList buttons;
+        QTimer::singleShot(50, &w, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            title = box->windowTitle();
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text().remove(u'&');
+            box->button(QMessageBox::Cancel)->click();
+        });
+        pickDrive(drives, gone.root());
+        QCOMPARE(title, QStringLiteral("Device Unavailable"));
+        buttons.sort();
+        QCOMPARE(buttons, QStringList({ QStringLiteral("Cancel"), QStringLiteral("Retry") }));
+        QCOMPARE(drives->Drive(), gone.root());
+        QCOMPARE(folders->Path(), childPath(r, "SOUNDS"));
+        QCOMPARE(files->Path(), childPath(r, "SOUNDS"));
+    }
+
+};
+
+QTEST_MAIN(TestWindows)
+#include "tst_windows.moc"
