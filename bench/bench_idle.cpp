@@ -1,11 +1,11 @@
 // Idle CPU over ten seconds: the program's main window, clock ticking, against the same
 // kind of window driven by a plain 1 ms Qt timer that writes its labels, each in a fresh
 // process on the offscreen platform.
-#include "app/controls.h"
 #include "app/mainform.h"
-#include "app/timercontrol.h"
 #include "benchutil.h"
 #include "playback/sdlsoundservice.h"
+#include "toolkit/label.h"
+#include "toolkit/timercontrol.h"
 
 #include <QApplication>
 #include <QLabel>

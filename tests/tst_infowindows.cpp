@@ -1,10 +1,10 @@
 // The help, about and author windows, opened as a user opens them and inspected while open.
-#include "app/controls.h"
 #include "app/mainform.h"
 #include "fakes.h"
 #include "info/aboutform.h"
 #include "info/helpform.h"
 #include "info/showpic.h"
+#include "toolkit/picturebox.h"
 
 #include <QApplication>
 #include <QPushButton>

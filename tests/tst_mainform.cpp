@@ -1,12 +1,14 @@
 // The main window: its layout, menus and start state, the play commands, navigation with
 // the device-unavailable recovery, the filter toggle and the clock.
-#include "app/controls.h"
 #include "app/mainform.h"
-#include "app/timercontrol.h"
 #include "browse/drivelistbox.h"
 #include "browse/filelistbox.h"
 #include "browse/folderlistbox.h"
 #include "fakes.h"
+#include "toolkit/label.h"
+#include "toolkit/linecontrol.h"
+#include "toolkit/picturebox.h"
+#include "toolkit/timercontrol.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

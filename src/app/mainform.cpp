@@ -8,8 +8,13 @@
 #include "../info/helpform.h"
 #include "../playback/playpath.h"
 #include "../playback/soundservice.h"
-#include "controls.h"
-#include "timercontrol.h"
+#include "../toolkit/commandbutton.h"
+#include "../toolkit/label.h"
+#include "../toolkit/layout.h"
+#include "../toolkit/linecontrol.h"
+#include "../toolkit/messagebox.h"
+#include "../toolkit/picturebox.h"
+#include "../toolkit/timercontrol.h"
 
 #include <QMenuBar>
 #include <QMessageBox>
@@ -21,16 +26,7 @@ namespace {
 
 QFont timesNewRoman(double points)
 {
-    QFont f(QStringLiteral("Times New Roman"));
-    f.setPointSizeF(points);
-    return f;
-}
-
-void setTextColour(QWidget* w, const QColor& colour)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, colour);
-    w->setPalette(p);
+    return layoutFont(QStringLiteral("Times New Roman"), points);
 }
 
 const QColor kRed(255, 0, 0);
@@ -65,8 +61,9 @@ void MainForm::buildControls()
     File1 = new FileListBox(m_env.fileSystem, Dir1->Path(), client);
     File1->setGeometry(px(4800), px(1560), px(4095), px(5325));
 
-    Label1 = new AutoSizeLabel(client);
+    Label1 = new Label(client);
     Label1->move(px(2280), px(120));
+    Label1->setAutoSize(true);
     Label1->setFont(timesNewRoman(36));
     setTextColour(Label1, kBlue);
     Label1->setCaption(QStringLiteral("Welcome to Ambrel"));
@@ -81,18 +78,21 @@ void MainForm::buildControls()
     Picture2->setPicture(bulb);
     Picture2->setAccessibleName(QStringLiteral("Light bulb"));
 
-    MrLabel = new AutoSizeLabel(client);
+    MrLabel = new Label(client);
     MrLabel->move(px(2400), px(1200));
+    MrLabel->setAutoSize(true);
     MrLabel->setFont(timesNewRoman(15.75));
     setTextColour(MrLabel, kRed);
     MrLabel->setCaption(QStringLiteral("Selected file: None"));
 
-    Label2 = new AutoSizeLabel(client);
+    Label2 = new Label(client);
     Label2->setGeometry(px(240), px(7320), px(75), px(315));
+    Label2->setAutoSize(true);
     Label2->setFont(timesNewRoman(14.25));
     setTextColour(Label2, kRed);
-    Label3 = new AutoSizeLabel(client);
+    Label3 = new Label(client);
     Label3->setGeometry(px(5400), px(7320), px(75), px(315));
+    Label3->setAutoSize(true);
     Label3->setFont(timesNewRoman(14.25));
     setTextColour(Label3, kRed);
 
@@ -109,13 +109,11 @@ void MainForm::buildControls()
     Picture3->setPicture(iconImage(QStringLiteral(":/pictures/globe.ico"), 32));
     Picture3->setAccessibleName(QStringLiteral("Globe"));
 
-    Label4 = new AutoSizeLabel(client);
+    Label4 = new Label(client);
     Label4->setGeometry(px(9240), px(6480), px(2175), px(1335));
-    Label4->setWordWrap(true);
-    Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label4->setFrameStyle(QFrame::Box | QFrame::Plain);
     Label4->setLineWidth(1);
-    Label4->setText(QStringLiteral("Ambrel is the property of Tobrin. Visit www.example.com for more."));
+    Label4->setCaption(QStringLiteral("Ambrel is the property of Tobrin. Visit www.example.com for more."));
 
     Line1 = new LineControl(QPoint(px(0), px(1080)), QPoint(px(12000), px(1080)), 3, client);
     Line2 = new LineControl(QPoint(px(0), px(7080)), QPoint(px(9120), px(7080)), 3, client);

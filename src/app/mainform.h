@@ -10,10 +10,10 @@ class QPushButton;
 
 namespace ambrel {
 
-class AutoSizeLabel;
 class DriveListBox;
 class FileListBox;
 class FolderListBox;
+class Label;
 class LineControl;
 class PictureBox;
 class TimerControl;
@@ -39,16 +39,16 @@ public:
     DriveListBox* Drive1 = nullptr;
     FolderListBox* Dir1 = nullptr;
     FileListBox* File1 = nullptr;
-    AutoSizeLabel* Label1 = nullptr;
+    Label* Label1 = nullptr;
     PictureBox* Picture1 = nullptr;
     PictureBox* Picture2 = nullptr;
-    AutoSizeLabel* MrLabel = nullptr;
-    AutoSizeLabel* Label2 = nullptr;
-    AutoSizeLabel* Label3 = nullptr;
+    Label* MrLabel = nullptr;
+    Label* Label2 = nullptr;
+    Label* Label3 = nullptr;
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
     PictureBox* Picture3 = nullptr;
-    AutoSizeLabel* Label4 = nullptr;
+    Label* Label4 = nullptr;
     LineControl* Line1 = nullptr;
     LineControl* Line2 = nullptr;
     LineControl* Line3 = nullptr;

@@ -1,6 +1,6 @@
 #include "folderlistbox.h"
 
-#include "../app/controls.h"
+#include "../toolkit/messagebox.h"
 #include "folderlisting.h"
 #include "paths.h"
 

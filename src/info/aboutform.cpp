@@ -1,5 +1,6 @@
 #include "aboutform.h"
 
+#include "../toolkit/layout.h"
 #include "showpic.h"
 
 #include <QPushButton>
@@ -10,7 +11,7 @@ AboutForm::AboutForm(QWidget* parent)
     : InfoWindow(QStringLiteral("AboutForm"), QStringLiteral("About Ambrel"), QRect(2085, 2355, 6390, 2730),
                  QStringLiteral(":/pictures/trefoil.ico"), parent)
 {
-    const QFont font = infoFont(QStringLiteral("Times New Roman"), 12);
+    const QFont font = layoutFont(QStringLiteral("Times New Roman"), 12);
     Picture1 = makePicture(0, 0);
     Label1 = makeLabel(QStringLiteral("Label1"), QRect(1320, 0, 5055, 1455), font, true,
                        QStringLiteral("Ambrel was written in C++ on Qt, with libsndfile and SDL. It is free to "

@@ -2,7 +2,8 @@
 
 #include "infowindow.h"
 
-#include "../app/controls.h"
+#include "../toolkit/label.h"
+#include "../toolkit/picturebox.h"
 
 namespace ambrel {
 
@@ -14,8 +15,8 @@ public:
     explicit AboutForm(QWidget* parent = nullptr);
 
     PictureBox* Picture1 = nullptr;
-    AutoSizeLabel* Label1 = nullptr;
-    AutoSizeLabel* Label2 = nullptr;
+    Label* Label1 = nullptr;
+    Label* Label2 = nullptr;
     // The OK button, object name "AboutForm". C++ allows no member named like its class, so
     // the member takes the nearest legal name.
     QPushButton* AboutForm_ = nullptr;

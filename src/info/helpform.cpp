@@ -1,5 +1,7 @@
 #include "helpform.h"
 
+#include "../toolkit/layout.h"
+
 #include <QPushButton>
 
 namespace ambrel {
@@ -19,7 +21,7 @@ HelpForm::HelpForm(QWidget* parent)
 {
     Picture1 = makePicture(0, 120);
     Label1 = makeLabel(QStringLiteral("Label1"), QRect(1320, 0, 4935, 2055),
-                       infoFont(QStringLiteral("Times New Roman"), 12), true, helpText());
+                       layoutFont(QStringLiteral("Times New Roman"), 12), true, helpText());
     Command1 = makeButton(QStringLiteral("Command1"), QRect(0, 1440, 1215, 615), QStringLiteral("OK"));
     setTabOrder(Picture1, Command1);
     setFocusOnOpen(Picture1);

@@ -2,7 +2,8 @@
 
 #include "infowindow.h"
 
-#include "../app/controls.h"
+#include "../toolkit/label.h"
+#include "../toolkit/picturebox.h"
 
 namespace ambrel {
 
@@ -16,7 +17,7 @@ public:
     static QString helpText();
 
     PictureBox* Picture1 = nullptr;
-    AutoSizeLabel* Label1 = nullptr;
+    Label* Label1 = nullptr;
     QPushButton* Command1 = nullptr;
 
 private:

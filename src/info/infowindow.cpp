@@ -1,18 +1,14 @@
 #include "infowindow.h"
 
-#include "../app/controls.h"
+#include "../toolkit/commandbutton.h"
+#include "../toolkit/label.h"
+#include "../toolkit/layout.h"
+#include "../toolkit/picturebox.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
 
 namespace ambrel {
-
-QFont infoFont(const QString& family, double points)
-{
-    QFont f(family);
-    f.setPointSizeF(points);
-    return f;
-}
 
 InfoWindow::InfoWindow(const QString& objectName, const QString& caption, QRect clientTwips, const QString& iconPath,
                        QWidget* parent)
@@ -62,20 +58,15 @@ PictureBox* InfoWindow::makePicture(int leftTwips, int topTwips)
     return picture;
 }
 
-AutoSizeLabel* InfoWindow::makeLabel(const QString& name, QRect twips, const QFont& font, bool wrapping,
+Label* InfoWindow::makeLabel(const QString& name, QRect twips, const QFont& font, bool wrapping,
                                      const QString& text)
 {
-    auto* label = new AutoSizeLabel(this);
+    auto* label = new Label(this);
     label->setObjectName(name);
     label->setFont(font);
     label->setGeometry(px(twips.x()), px(twips.y()), px(twips.width()), px(twips.height()));
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    if (wrapping) {
-        label->setWordWrap(true);
-        label->setText(text);
-    } else {
-        label->setCaption(text);
-    }
+    label->setAutoSize(!wrapping);
+    label->setCaption(text);
     return label;
 }
 

@@ -7,7 +7,7 @@ class QPushButton;
 
 namespace ambrel {
 
-class AutoSizeLabel;
+class Label;
 class PictureBox;
 
 // What the three information windows share: a fixed dialog frame with a close box only, a
@@ -25,14 +25,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
     PictureBox* makePicture(int leftTwips, int topTwips);
-    AutoSizeLabel* makeLabel(const QString& name, QRect twips, const QFont& font, bool wrapping, const QString& text);
+    Label* makeLabel(const QString& name, QRect twips, const QFont& font, bool wrapping, const QString& text);
     QPushButton* makeButton(const QString& name, QRect twips, const QString& caption);
     void setFocusOnOpen(QWidget* w) { m_firstFocus = w; }
 
 private:
     QWidget* m_firstFocus = nullptr;
 };
-
-QFont infoFont(const QString& family, double points);
 
 } // namespace ambrel

@@ -1,5 +1,7 @@
 #include "showpic.h"
 
+#include "../toolkit/layout.h"
+
 #include <QPushButton>
 
 namespace ambrel {
@@ -9,12 +11,12 @@ ShowPic::ShowPic(QWidget* parent)
                  QStringLiteral(":/pictures/shuttle.ico"), parent)
 {
     Label1 = makeLabel(QStringLiteral("Label1"), QRect(1320, 0, 5295, 3255),
-                       infoFont(QStringLiteral("Times New Roman"), 12), true,
+                       layoutFont(QStringLiteral("Times New Roman"), 12), true,
                        QStringLiteral("Tobrin makes small programs that do one thing well. Ambrel began as a way "
                                       "to listen through a folder of sound effects without waiting for a big "
                                       "media player to start. News and other programs are at www.example.com."));
     Picture1 = makePicture(0, 0);
-    const QFont sans = infoFont(QStringLiteral("MS Sans Serif"), 12);
+    const QFont sans = layoutFont(QStringLiteral("MS Sans Serif"), 12);
     Label2 = makeLabel(QStringLiteral("Label2"), QRect(1320, 3360, 3045, 300), sans, false, QStringLiteral("Tobrin"));
     Label3 = makeLabel(QStringLiteral("Label3"), QRect(1320, 3720, 1245, 300), sans, false,
                        QStringLiteral("P.O. Box 123"));

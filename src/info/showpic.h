@@ -2,7 +2,8 @@
 
 #include "infowindow.h"
 
-#include "../app/controls.h"
+#include "../toolkit/label.h"
+#include "../toolkit/picturebox.h"
 
 namespace ambrel {
 
@@ -13,11 +14,11 @@ class ShowPic : public InfoWindow
 public:
     explicit ShowPic(QWidget* parent = nullptr);
 
-    AutoSizeLabel* Label1 = nullptr;
+    Label* Label1 = nullptr;
     PictureBox* Picture1 = nullptr;
-    AutoSizeLabel* Label2 = nullptr;
-    AutoSizeLabel* Label3 = nullptr;
-    AutoSizeLabel* Label4 = nullptr;
+    Label* Label2 = nullptr;
+    Label* Label3 = nullptr;
+    Label* Label4 = nullptr;
     QPushButton* Command1 = nullptr;
 
 private:

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QLabel>
+
+namespace ambrel {
+
+// A label as the layout tables describe one. With AutoSize on it fits itself to its text on
+// every caption; with it off it keeps its place and size and wraps its text at word
+// boundaries inside them. Its text is plain: what it shows is never read as markup.
+class Label : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit Label(QWidget* parent = nullptr);
+
+    bool AutoSize() const { return m_autoSize; }
+    void setAutoSize(bool on);
+    void setCaption(const QString& text);
+
+private:
+    bool m_autoSize = false;
+};
+
+} // namespace ambrel
