@@ -1,66 +1,84 @@
-// Listing a folder of 100,000 files: a bare readdir scan, the listing the file list makes
-// (scan, match, natural sort) and the file list control itself, each as a median of 7;
-// then the filter toggle on the same folder, both ways.
+// A folder of 100,000 files, offscreen, each figure against a bare readdir scan of the same
+// folder in the same run (median of 9):
+// - the folder change as the main window makes it: the folder list moves there, its change
+//   event moves the file list, and both are drawn;
+// - the filter toggle, both ways, through the window's button;
+// - the listing alone (scan, match, sort), without a window.
+#include "app/mainform.h"
 #include "benchutil.h"
 #include "browse/filelistbox.h"
 #include "browse/filesystem.h"
+#include "browse/folderlistbox.h"
 #include "browse/folderlisting.h"
 #include "platform/system.h"
+#include "playback/sdlsoundservice.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTemporaryDir>
 
-#include <dirent.h>
-#include <fcntl.h>
+#include <sys/stat.h>
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     constexpr int kFiles = 100'000;
+    constexpr int kRuns = 9;
     QTemporaryDir dir;
-    const QByteArray root = QFile::encodeName(dir.path());
-    for (int i = 0; i < kFiles; ++i) {
-        const QByteArray name = root + "/take" + QByteArray::number(i) + (i % 3 ? ".wav" : ".txt");
-        ::close(::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
-    }
+    const QByteArray top = QFile::encodeName(dir.path());
+    const QByteArray big = top + "/big";
+    const QByteArray small = top + "/small";
+    ::mkdir(big.constData(), 0755);
+    ::mkdir(small.constData(), 0755);
+    bench::makeTakes(big, kFiles);
+    bench::makeTakes(small, 10);
+
+    ambrel::SdlSoundService sound;
+    ambrel::Environment env = ambrel::systemEnvironment(sound);
+    env.startFolder = small;
+    ambrel::MainForm window(env);
+    window.showAtStart();
+    QCoreApplication::processEvents();
     const auto fs = ambrel::makeSystemFileSystem();
 
-    std::vector<double> bare, listing, control, narrow, widen;
-    ambrel::FileListBox list(fs, "/");
-    list.resize(273, 355);
-    list.show();
+    const auto shown = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(); // the repaints the change asked for
+    };
+    std::vector<double> bare, change, narrow, widen, listing;
     size_t count = 0;
-    for (int run = 0; run < 7; ++run) {
-        bare.push_back(bench::millis([&] {
-            DIR* d = ::opendir(root.constData());
-            count = 0;
-            while (const dirent* e = ::readdir(d))
-                count += e->d_type == DT_REG;
-            ::closedir(d);
+    for (int run = 0; run < kRuns; ++run) {
+        bare.push_back(bench::millis([&] { count = bench::bareScan(big); }));
+        change.push_back(bench::millis([&] {
+            window.Dir1->setPath(big);
+            shown();
         }));
-        listing.push_back(bench::millis([&] { count = ambrel::matchingFiles(fs->list(root), u"*.*").size(); }));
-        control.push_back(bench::millis([&] {
-            list.setPath(root);
-            QCoreApplication::processEvents();
-        }));
+        if (window.File1->model()->rowCount() != kFiles)
+            std::fprintf(stderr, "the file list holds %d entries\n", window.File1->model()->rowCount());
         narrow.push_back(bench::millis([&] {
-            list.setPattern(QStringLiteral("*.wav"));
-            QCoreApplication::processEvents();
+            window.Command2->click();
+            shown();
         }));
         widen.push_back(bench::millis([&] {
-            list.setPattern(QStringLiteral("*.*"));
-            QCoreApplication::processEvents();
+            window.Command2->click();
+            shown();
         }));
+        listing.push_back(bench::millis([&] { count += ambrel::matchingFiles(fs->list(big), u"*.*").size(); }));
+        window.Dir1->setPath(small);
+        shown();
     }
-    std::printf("listing a folder of %d files (median of 7)\n", kFiles);
-    bench::row("bare readdir scan", bench::median(bare), "ms");
-    bench::row("listing: scan, match, natural sort", bench::median(listing), "ms");
-    bench::row("file list control: setPath, shown", bench::median(control), "ms");
-    bench::row("ratio listing / bare scan", bench::median(listing) / bench::median(bare), "");
-    bench::row("ratio control / bare scan", bench::median(control) / bench::median(bare), "");
+    const double floor = bench::median(bare);
+    std::printf("a folder of %d files (median of %d, %s)\n", kFiles, kRuns, bench::platformName());
+    bench::row("floor: bare readdir scan", floor, "ms");
+    bench::row("folder change, both lists, drawn", bench::median(change), "ms");
     bench::row("filter toggle to *.wav", bench::median(narrow), "ms");
     bench::row("filter toggle back to *.*", bench::median(widen), "ms");
-    bench::row("ratio toggle to *.wav / bare scan", bench::median(narrow) / bench::median(bare), "");
+    bench::row("listing alone: scan, match, sort", bench::median(listing), "ms");
+    bench::row("ratio folder change / bare scan", bench::median(change) / floor, "");
+    bench::row("ratio toggle to *.wav / bare scan", bench::median(narrow) / floor, "");
+    bench::row("ratio toggle to *.* / bare scan", bench::median(widen) / floor, "");
+    bench::row("ratio listing alone / bare scan", bench::median(listing) / floor, "");
     return count > 0 ? 0 : 1;
 }

@@ -1,5 +1,5 @@
-// Start-up to the first shown window: the program's main window against a bare Qt window,
-// each started as a fresh process the same way (offscreen platform), median of 15 starts.
+// Start-up to the first shown window: the program's main window against a bare Qt window
+// with a menu bar, each started as a fresh process the same way, median of 15 starts.
 #include "app/mainform.h"
 #include "benchutil.h"
 #include "playback/sdlsoundservice.h"
@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QProcess>
 #include <QWindow>
 
@@ -24,6 +25,7 @@ int child(int argc, char** argv, bool full)
         window = std::move(form);
     } else {
         window = std::make_unique<QMainWindow>();
+        window->menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("&Exit"));
         window->setCentralWidget(new QLabel(QStringLiteral("bare")));
         window->showMaximized();
     }
@@ -61,8 +63,8 @@ int main(int argc, char** argv)
         bare.push_back(startOnce(self, QStringLiteral("bare")));
         full.push_back(startOnce(self, QStringLiteral("ambrel")));
     }
-    std::puts("start-up to the first shown window (median of 15, offscreen)");
-    bench::row("bare Qt window", bench::median(bare), "ms");
+    std::printf("start-up to the first shown window (median of 15, %s)\n", bench::platformName());
+    bench::row("floor: bare Qt window with a menu bar", bench::median(bare), "ms");
     bench::row("Ambrel main window", bench::median(full), "ms");
     bench::row("ratio Ambrel / bare", bench::median(full) / bench::median(bare), "");
     return 0;

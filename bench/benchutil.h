@@ -2,6 +2,7 @@
 
 // Small helpers shared by the benchmarks: medians, timing and process figures.
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -12,6 +13,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace bench {
@@ -31,17 +34,18 @@ template <typename F> double millis(F&& f)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// CPU time (user + system) of a process, in seconds, from /proc.
+// CPU time of a process, all its threads, in seconds: the scheduler's own nanosecond count
+// from /proc/<pid>/task/*/schedstat, far finer than the clock ticks of /proc/<pid>/stat.
 inline double cpuSeconds(qint64 pid)
 {
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = f.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    // Fields 14 and 15 of stat (utime, stime), counted from after the command name.
-    const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
-    return ticks / double(sysconf(_SC_CLK_TCK));
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    double ns = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(task) + QStringLiteral("/schedstat"));
+        if (f.open(QIODevice::ReadOnly))
+            ns += f.readAll().split(' ').value(0).toDouble();
+    }
+    return ns / 1e9;
 }
 
 // Resident memory of this process, in MiB.
@@ -54,12 +58,14 @@ inline double residentMiB()
     return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// Starts this benchmark again as `self --child mode`, on the offscreen platform, so each
-// measurement gets a fresh process.
+// Starts this benchmark again as `self --child mode`, so each measurement gets a fresh
+// process: on the offscreen platform unless the caller chose one (scripts/bench --desktop
+// runs everything under a private X server).
 inline void startChild(QProcess& p, const QString& self, const QString& mode)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     p.start(self, { QStringLiteral("--child"), mode });
 }
@@ -68,6 +74,35 @@ inline void startChild(QProcess& p, const QString& self, const QString& mode)
 inline bool isChild(int argc, char** argv)
 {
     return argc == 3 && std::string_view(argv[1]) == "--child";
+}
+
+// The platform the benchmark's windows run on, for the heading.
+inline const char* platformName()
+{
+    static const QByteArray name = qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ? qgetenv("QT_QPA_PLATFORM")
+                                                                                 : QByteArray("offscreen");
+    return name.constData();
+}
+
+// Makes `count` empty files in `folder`, named like a recording session's takes: every
+// third is a .txt, the rest .wav.
+inline void makeTakes(const QByteArray& folder, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = folder + "/take" + QByteArray::number(i) + (i % 3 ? ".wav" : ".txt");
+        ::close(::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    }
+}
+
+// The floor of every listing: readdir over the folder, counting its regular files.
+inline size_t bareScan(const QByteArray& folder)
+{
+    DIR* d = ::opendir(folder.constData());
+    size_t count = 0;
+    while (const dirent* e = ::readdir(d))
+        count += e->d_type == DT_REG;
+    ::closedir(d);
+    return count;
 }
 
 inline void row(const char* what, double value, const char* unit)

@@ -1,0 +1,58 @@
+// Sorting 100,000 names for the lists: names with letters beyond ASCII against the same
+// names in plain ASCII, in the same shuffled order, median of 9.
+#include "benchutil.h"
+#include "browse/folderlisting.h"
+
+#include <random>
+
+namespace {
+
+// The same name in two spellings: "Größe Überraschung, Café 17.wav" and its ASCII twin, so
+// that both sets have the same shape (letters, spaces, digit runs, an extension).
+std::vector<QByteArray> names(int count, bool ascii)
+{
+    const char* words[][2] = {
+        { "Gr\xc3\xb6\xc3\x9f" "e", "Grosse" },           { "\xc3\x9c" "berraschung", "Uberraschung" },
+        { "Caf\xc3\xa9", "Cafe" },                         { "\xce\x9c\xce\xbf\xcf\x85\xcf\x83\xce\xb9\xce\xba\xce\xae", "Mousiki" },
+        { "\xd0\x97\xd0\xb2\xd1\x83\xd0\xba", "Zvuk" },    { "Se\xc3\xb1or", "Senor" },
+        { "\xc3\x85ngstr\xc3\xb6m", "Angstrom" },          { "na\xc3\xafve", "naive" },
+    };
+    std::mt19937 random(7);
+    std::vector<QByteArray> out;
+    out.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        QByteArray n;
+        for (int w = 0; w < 3; ++w) {
+            n += words[random() % std::size(words)][ascii ? 1 : 0];
+            n += ' ';
+        }
+        n += QByteArray::number(i % 997) + "_" + QByteArray::number(i) + ".wav";
+        out.push_back(std::move(n));
+    }
+    std::shuffle(out.begin(), out.end(), std::mt19937(11));
+    return out;
+}
+
+} // namespace
+
+int main()
+{
+    constexpr int kNames = 100'000;
+    constexpr int kRuns = 9;
+    const std::vector<QByteArray> ascii = names(kNames, true);
+    const std::vector<QByteArray> other = names(kNames, false);
+    std::vector<double> asciiMs, otherMs;
+    size_t check = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        for (bool isAscii : { true, false }) {
+            std::vector<QByteArray> v = isAscii ? ascii : other;
+            (isAscii ? asciiMs : otherMs).push_back(bench::millis([&] { ambrel::sortForDisplay(v); }));
+            check += size_t(v.front().size());
+        }
+    }
+    std::printf("sorting %d names for display (median of %d)\n", kNames, kRuns);
+    bench::row("floor: ASCII names", bench::median(asciiMs), "ms");
+    bench::row("names beyond ASCII (UTF-8, same words)", bench::median(otherMs), "ms");
+    bench::row("ratio beyond ASCII / ASCII", bench::median(otherMs) / bench::median(asciiMs), "");
+    return check > 0 ? 0 : 1;
+}
