@@ -18,9 +18,12 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTextDocument>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <time.h>
 
 using namespace ambrel;
 
@@ -885,6 +888,49 @@ private slots:
         QVERIFY(std::abs(world.clock->timeReads - world.clock->dateReads) <= 1);
         world.clock->time = world.clock->time.addSecs(1);
         QTRY_COMPARE(w.Label2->text(), QStringLiteral("Current time: ") + timeText(world.clock->time));
+    }
+
+    // The system's clock, not a fake: a change of time zone shows within a second or so,
+    // in both labels, without the program being told.
+    void clockFollowsTimeZone_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<int>("offset"); // seconds east of UTC
+        QTest::newRow("half an hour east") << QByteArray("IST-5:30") << 5 * 3600 + 1800;
+        QTest::newRow("west") << QByteArray("NST+3:30") << -(3 * 3600 + 1800);
+    }
+    void clockFollowsTimeZone()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(int, offset);
+        const QByteArray saved = qgetenv("TZ");
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        const auto restore = qScopeGuard([&] {
+            if (hadZone)
+                qputenv("TZ", saved);
+            else
+                qunsetenv("TZ");
+            ::tzset();
+        });
+        qputenv("TZ", "UTC0");
+        fakes::World world;
+        ambrel::Environment env = world.environment();
+        env.clock = std::make_shared<SystemClock>();
+        MainForm w(env);
+        w.show();
+        // Either reading of the clock may fall just before or after a minute's turn.
+        const auto shows = [&](int east) {
+            for (int lag : { 0, -2 }) {
+                const QDateTime then = QDateTime::currentDateTimeUtc().addSecs(east + lag);
+                if (w.Label2->text().left(19) == timeCaption(then.time()).left(19)
+                    && w.Label3->text() == dateCaption(then.date()))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY(shows(0));
+        qputenv("TZ", zone);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(offset), 2500);
     }
 
     // Media mounted while the program runs show up when the drive list is opened.

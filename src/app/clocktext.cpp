@@ -1,35 +1,105 @@
 #include "clocktext.h"
 
+#include <algorithm>
+
+#include <time.h>
+
 namespace ambrel {
 
 namespace {
 
-QString twoDigits(int v)
+constexpr std::chrono::seconds kZoneCheck { 1 };
+constexpr QStringView kTimePrefix = u"Current time: ";
+constexpr QStringView kDatePrefix = u"Current date: ";
+constexpr qsizetype kTimeLength = 8;  // hh:mm:ss
+constexpr qsizetype kDateLength = 10; // mm-dd-yyyy
+
+// Writes `v` as `width` decimal digits with leading zeros from `at` on.
+void putDigits(char16_t* at, int v, int width)
 {
-    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+    for (int i = width - 1; i >= 0; --i, v /= 10)
+        at[i] = char16_t(u'0' + v % 10);
+}
+
+void writeTime(char16_t* at, QTime time)
+{
+    putDigits(at, time.hour(), 2);
+    at[2] = u':';
+    putDigits(at + 3, time.minute(), 2);
+    at[5] = u':';
+    putDigits(at + 6, time.second(), 2);
+}
+
+void writeDate(char16_t* at, QDate date)
+{
+    putDigits(at, date.month(), 2);
+    at[2] = u'-';
+    putDigits(at + 3, date.day(), 2);
+    at[5] = u'-';
+    putDigits(at + 6, date.year() % 10000, 4);
+}
+
+// The clock's texts are made on every tick: straight into one buffer of their final size,
+// one allocation and no format string to parse.
+template <typename Value> QString compose(QStringView prefix, qsizetype length, void (*write)(char16_t*, Value),
+                                          Value value)
+{
+    QString out(prefix.size() + length, Qt::Uninitialized);
+    char16_t* at = reinterpret_cast<char16_t*>(out.data());
+    std::copy(prefix.utf16(), prefix.utf16() + prefix.size(), at);
+    write(at + prefix.size(), value);
+    return out;
 }
 
 } // namespace
 
+std::tm SystemClock::now() const
+{
+    const auto mono = std::chrono::steady_clock::now();
+    if (!m_zoneRead || mono - m_zoneReadAt >= kZoneCheck) {
+        // Re-reads TZ, and /etc/localtime when it has changed; localtime_r alone never does.
+        ::tzset();
+        m_zoneRead = true;
+        m_zoneReadAt = mono;
+    }
+    timespec real {};
+    ::clock_gettime(CLOCK_REALTIME, &real);
+    std::tm local {};
+    ::localtime_r(&real.tv_sec, &local);
+    return local;
+}
+
+QTime SystemClock::currentTime() const
+{
+    const std::tm t = now();
+    // A leap second reads as the last second of its minute.
+    return QTime(t.tm_hour, t.tm_min, std::min(t.tm_sec, 59));
+}
+
+QDate SystemClock::currentDate() const
+{
+    const std::tm t = now();
+    return QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+}
+
 QString timeText(QTime time)
 {
-    return twoDigits(time.hour()) + u':' + twoDigits(time.minute()) + u':' + twoDigits(time.second());
+    return compose({}, kTimeLength, &writeTime, time);
 }
 
 QString dateText(QDate date)
 {
-    return twoDigits(date.month()) + u'-' + twoDigits(date.day()) + u'-'
-        + QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
+    return compose({}, kDateLength, &writeDate, date);
 }
 
 QString timeCaption(QTime time)
 {
-    return QStringLiteral("Current time: ") + timeText(time);
+    return compose(kTimePrefix, kTimeLength, &writeTime, time);
 }
 
 QString dateCaption(QDate date)
 {
-    return QStringLiteral("Current date: ") + dateText(date);
+    return compose(kDatePrefix, kDateLength, &writeDate, date);
 }
 
 } // namespace ambrel

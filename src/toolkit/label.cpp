@@ -21,8 +21,11 @@ void Label::setAutoSize(bool on)
 
 void Label::setCaption(const QString& text)
 {
+    // The same text cannot take another size: setText returns at once then, and so do we.
+    // That keeps a clock that rewrites its captions every tick cheap.
+    const bool same = text == this->text();
     setText(text);
-    if (m_autoSize)
+    if (m_autoSize && !same)
         adjustSize();
 }
 
