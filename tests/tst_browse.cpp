@@ -205,6 +205,42 @@ private slots:
         QCOMPARE(byKey < 0 ? -1 : byKey > 0 ? 1 : 0, order);
     }
 
+    // The lists' sort against the plain comparison it stands for, on a jumble of names:
+    // ASCII and not, digit runs with and without zeros, names equal but for case, bytes that
+    // are not UTF-8. The large set is sorted in slices on several threads and merged.
+    void sortAgreesWithComparison_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("a handful") << 40;
+        QTest::newRow("a large folder") << 40'000;
+    }
+    void sortAgreesWithComparison()
+    {
+        QFETCH(int, count);
+        const char* parts[] = { "take", "Take", "TAKE", "\xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89", "\xce\xa3\xcf\x89",
+                                "a", "B", "_", " ", ".wav", "007", "7", "10", "\xff\xfe", "\xd0\x96", "\xd0\xb6" };
+        std::vector<QByteArray> names;
+        quint32 seed = 12345;
+        const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+        for (int i = 0; i < count; ++i) {
+            QByteArray n;
+            for (quint32 k = 0, pieces = 1 + next() % 4; k < pieces; ++k)
+                n += parts[next() % std::size(parts)];
+            names.push_back(n);
+        }
+        std::vector<QByteArray> sorted = names;
+        sortForDisplay(sorted);
+        std::vector<QByteArray> expected = names;
+        std::stable_sort(expected.begin(), expected.end(), [](const QByteArray& a, const QByteArray& b) {
+            const int c = naturalCompare(displayName(a), displayName(b));
+            return c != 0 ? c < 0 : a < b;
+        });
+        QCOMPARE(sorted.size(), expected.size());
+        for (size_t i = 0; i < sorted.size(); ++i)
+            QVERIFY2(sorted[i] == expected[i], qPrintable(QString::number(i) + u' ' + displayName(sorted[i])
+                                                          + QStringLiteral(" / ") + displayName(expected[i])));
+    }
+
     void listingErrors()
     {
         const Listing missing = PosixFileSystem().list("/no/such/folder/here");

@@ -4,8 +4,14 @@
 #include "wildcard.h"
 
 #include <QList>
+#include <QStringDecoder>
+#include <QThread>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <thread>
 
 namespace ambrel {
 
@@ -49,27 +55,133 @@ int naturalCompare(QStringView a, QStringView b)
 
 namespace {
 
-bool isAscii(const QByteArray& bytes)
+bool isAscii(const char* bytes, qsizetype size)
 {
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return std::all_of(bytes, bytes + size, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool isDigit(char32_t c)
+{
+    return c >= u'0' && c <= u'9';
 }
 
 // Appends a digit run as '0', the count of its significant digits, then those digits, so
-// that runs compare by value in plain byte order.
+// that runs compare by value in plain byte order. `digits(i)` gives the i-th character.
 template <typename Digits>
-void appendDigitRun(std::string& key, const Digits& digits, qsizetype begin, qsizetype end, qsizetype& next)
+qsizetype appendDigitRun(std::string& key, const Digits& digits, qsizetype begin, qsizetype end)
 {
-    while (begin < end && digits(begin) == '0')
+    while (begin < end && digits(begin) == u'0')
         ++begin;
     qsizetype stop = begin;
-    while (stop < end && digits(stop) >= '0' && digits(stop) <= '9')
+    while (stop < end && isDigit(digits(stop)))
         ++stop;
     key.push_back('0');
     key.push_back(static_cast<char>(std::min<qsizetype>(stop - begin, 0xff)));
     for (qsizetype i = begin; i < stop; ++i)
         key.push_back(static_cast<char>(digits(i)));
-    next = stop;
+    return stop;
 }
+
+void appendUtf8(std::string& key, char32_t c)
+{
+    if (c < 0x80) {
+        key.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        const char b[] = { static_cast<char>(0xc0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3f)) };
+        key.append(b, 2);
+    } else if (c < 0x10000) {
+        const char b[] = { static_cast<char>(0xe0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3f)),
+                           static_cast<char>(0x80 | (c & 0x3f)) };
+        key.append(b, 3);
+    } else {
+        const char b[] = { static_cast<char>(0xf0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3f)),
+                           static_cast<char>(0x80 | ((c >> 6) & 0x3f)), static_cast<char>(0x80 | (c & 0x3f)) };
+        key.append(b, 4);
+    }
+}
+
+// Appends the sort key of a name to `key`: folded letters in UTF-8 (whose byte order is the
+// order of the code points) and digit runs by value. One pass over the name; a name beyond
+// ASCII is decoded once into a buffer on the stack and each character folded once.
+void appendSortKey(std::string& key, const char* name, qsizetype size)
+{
+    if (isAscii(name, size)) {
+        const auto at = [&](qsizetype i) { return char32_t(static_cast<unsigned char>(name[i])); };
+        for (qsizetype i = 0; i < size;) {
+            const char c = name[i];
+            if (isDigit(char32_t(c))) {
+                i = appendDigitRun(key, at, i, size);
+            } else {
+                key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+                ++i;
+            }
+        }
+        return;
+    }
+    // The display text's characters, as displayName() decodes them (invalid bytes become
+    // replacement characters), without a QString per name.
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QVarLengthArray<QChar, 256> text(qsizetype(decode.requiredSpace(size)));
+    const qsizetype length = decode.appendToBuffer(text.data(), QByteArrayView(name, size)) - text.data();
+    const auto at = [&](qsizetype i) { return char32_t(text[i].unicode()); };
+    for (qsizetype i = 0; i < length;) {
+        char32_t c = text[i].unicode();
+        if (isDigit(c)) {
+            i = appendDigitRun(key, at, i, length);
+            continue;
+        }
+        ++i;
+        if (QChar::isHighSurrogate(c) && i < length && text[i].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text[i++].unicode());
+        appendUtf8(key, QChar::toCaseFolded(c));
+    }
+}
+
+// A name's place in the sort: its key, in an arena shared by all keys, with the key's first
+// eight bytes as a number, which settles most comparisons without touching the arena.
+struct SortItem {
+    std::uint64_t head = 0;
+    const char* key = nullptr;
+    std::uint32_t length = 0;
+    std::uint32_t index = 0; // into the names
+};
+
+std::uint64_t keyHead(const char* key, std::uint32_t length)
+{
+    std::uint64_t head = 0;
+    for (std::uint32_t i = 0; i < 8; ++i)
+        head = (head << 8) | (i < length ? static_cast<unsigned char>(key[i]) : 0u);
+    return head;
+}
+
+// Builds the keys of names[begin, end) into `arena` and their items into `items`.
+void makeItems(const std::vector<QByteArray>& names, size_t begin, size_t end, std::string& arena,
+               std::vector<SortItem>& items)
+{
+    size_t bytes = 0;
+    for (size_t i = begin; i < end; ++i)
+        bytes += size_t(names[i].size()) + 4;
+    arena.clear();
+    arena.reserve(bytes);
+    std::vector<std::uint32_t> offsets;
+    offsets.reserve(end - begin + 1);
+    for (size_t i = begin; i < end; ++i) {
+        offsets.push_back(std::uint32_t(arena.size()));
+        appendSortKey(arena, names[i].constData(), names[i].size());
+    }
+    offsets.push_back(std::uint32_t(arena.size()));
+    // Only now has the arena stopped moving.
+    for (size_t i = begin; i < end; ++i) {
+        SortItem& item = items[i];
+        item.key = arena.data() + offsets[i - begin];
+        item.length = offsets[i - begin + 1] - offsets[i - begin];
+        item.head = keyHead(item.key, item.length);
+        item.index = std::uint32_t(i);
+    }
+}
+
+// Below this many names one thread sorts faster than several would start.
+constexpr size_t kParallelFrom = 16384;
 
 } // namespace
 
@@ -77,57 +189,64 @@ std::string naturalSortKey(const QByteArray& nativeName)
 {
     std::string key;
     key.reserve(static_cast<size_t>(nativeName.size()) + 4);
-    if (isAscii(nativeName)) {
-        // The common case, byte by byte.
-        const auto at = [&](qsizetype i) { return nativeName[i]; };
-        for (qsizetype i = 0; i < nativeName.size();) {
-            const char c = nativeName[i];
-            if (c >= '0' && c <= '9') {
-                appendDigitRun(key, at, i, nativeName.size(), i);
-            } else {
-                key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-                ++i;
-            }
-        }
-        return key;
-    }
-    // Other names: fold the display text, and keep it in UTF-8, whose byte order is the
-    // order of the code points.
-    const QString text = displayName(nativeName);
-    const auto at = [&](qsizetype i) { return text[i].unicode() < 0x80 ? static_cast<char>(text[i].unicode()) : '\0'; };
-    for (qsizetype i = 0; i < text.size();) {
-        const char16_t c = text[i].unicode();
-        if (c >= u'0' && c <= u'9') {
-            appendDigitRun(key, at, i, text.size(), i);
-            continue;
-        }
-        qsizetype n = 1;
-        if (text[i].isHighSurrogate() && i + 1 < text.size())
-            n = 2;
-        key += text.mid(i, n).toCaseFolded().toStdString();
-        i += n;
-    }
+    appendSortKey(key, nativeName.constData(), nativeName.size());
     return key;
 }
 
 void sortForDisplay(std::vector<QByteArray>& names)
 {
-    struct Keyed {
-        std::string key;
-        QByteArray name;
+    const size_t n = names.size();
+    if (n < 2)
+        return;
+    const auto before = [&names](const SortItem& a, const SortItem& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (a.length > 8 && b.length > 8) {
+            const int c = std::memcmp(a.key + 8, b.key + 8, std::min(a.length, b.length) - 8);
+            if (c != 0)
+                return c < 0;
+        }
+        if (a.length != b.length)
+            return a.length < b.length;
+        return names[a.index] < names[b.index];
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(names.size());
-    for (QByteArray& n : names) {
-        std::string key = naturalSortKey(n);
-        keyed.push_back({ std::move(key), std::move(n) });
+
+    // Large folders: each thread keys and sorts a slice, then the slices are merged in pairs.
+    const size_t threads = n < kParallelFrom ? 1 : size_t(std::clamp(QThread::idealThreadCount(), 1, 8));
+    std::vector<SortItem> items(n);
+    std::vector<std::string> arenas(threads);
+    std::vector<size_t> bounds;
+    for (size_t t = 0; t <= threads; ++t)
+        bounds.push_back(n * t / threads);
+    const auto keyAndSort = [&](size_t t) {
+        makeItems(names, bounds[t], bounds[t + 1], arenas[t], items);
+        std::sort(items.begin() + std::ptrdiff_t(bounds[t]), items.begin() + std::ptrdiff_t(bounds[t + 1]), before);
+    };
+    {
+        std::vector<std::thread> workers;
+        for (size_t t = 1; t < threads; ++t)
+            workers.emplace_back(keyAndSort, t);
+        keyAndSort(0);
+        for (std::thread& w : workers)
+            w.join();
     }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        const int c = a.key.compare(b.key);
-        return c != 0 ? c < 0 : a.name < b.name;
-    });
-    for (size_t i = 0; i < keyed.size(); ++i)
-        names[i] = std::move(keyed[i].name);
+    for (size_t width = 1; width < threads; width *= 2) {
+        std::vector<std::thread> workers;
+        for (size_t t = 0; t + width < threads; t += 2 * width) {
+            const auto first = items.begin() + std::ptrdiff_t(bounds[t]);
+            const auto middle = items.begin() + std::ptrdiff_t(bounds[t + width]);
+            const auto last = items.begin() + std::ptrdiff_t(bounds[std::min(t + 2 * width, threads)]);
+            workers.emplace_back([=] { std::inplace_merge(first, middle, last, before); });
+        }
+        for (std::thread& w : workers)
+            w.join();
+    }
+
+    std::vector<QByteArray> sorted;
+    sorted.reserve(n);
+    for (const SortItem& item : items)
+        sorted.push_back(std::move(names[item.index]));
+    names.swap(sorted);
 }
 
 namespace {
