@@ -4,6 +4,7 @@
 // 1 ms timer (what a literal 1 ms interval would cost). Three rounds of ten seconds each,
 // interleaved so that a change of load on the machine falls on all three alike; medians.
 #include "app/mainform.h"
+#include "app/timercontrol.h"
 #include "benchutil.h"
 #include "playback/sdlsoundservice.h"
 
@@ -59,7 +60,9 @@ int main(int argc, char** argv)
 {
     if (bench::isChild(argc, argv))
         return child(argc, argv, argv[2]);
-    QCoreApplication app(argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
     constexpr double kSeconds = 10;
     std::vector<double> floor16, timer1, ambrel;
@@ -68,6 +71,23 @@ int main(int argc, char** argv)
         timer1.push_back(idleCpu(self, QStringLiteral("timer1"), kSeconds));
         ambrel.push_back(idleCpu(self, QStringLiteral("ambrel"), kSeconds));
     }
+    // The clock handler alone, in this process: what a tick adds to its wake-up.
+    ambrel::SdlSoundService sound;
+    ambrel::MainForm form(ambrel::systemEnvironment(sound));
+    form.showAtStart();
+    form.Timer1->setEnabled(false);
+    QCoreApplication::processEvents();
+    constexpr int kTicks = 100'000;
+    std::vector<double> tickUs;
+    for (int round = 0; round < 5; ++round) {
+        tickUs.push_back(bench::millis([&] {
+            for (int i = 0; i < kTicks; ++i)
+                emit form.Timer1->tick();
+        }) * 1000.0 / kTicks);
+    }
+    // A wake-up of the floor: its CPU share spread over its 62.5 wake-ups a second.
+    const double wakeUs = bench::median(floor16) / 100.0 * 1e6 / (1000.0 / 16.0);
+
     std::printf("idle CPU, median of 3 rounds of %.0f s (percent of one core, %s)\n", kSeconds,
                 bench::platformName());
     bench::row("floor: bare window, empty 16 ms timer", bench::median(floor16), "%");
@@ -75,5 +95,8 @@ int main(int argc, char** argv)
     bench::row("Ambrel main window, clock running", bench::median(ambrel), "%");
     bench::row("ratio Ambrel / floor", bench::median(ambrel) / bench::median(floor16), "");
     bench::row("ratio Ambrel / 1 ms timer", bench::median(ambrel) / bench::median(timer1), "");
+    bench::row("one wake-up of the floor (its CPU / 62.5 a second)", wakeUs, "us");
+    bench::row("one clock tick, handler alone (median of 5 x 100,000)", bench::median(tickUs), "us");
+    bench::row("ratio tick handler / wake-up", bench::median(tickUs) / wakeUs, "");
     return 0;
 }
