@@ -16,9 +16,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
-#include <QScopeGuard>
 #include <QTextDocument>
 #include <QTimer>
 #include <QWheelEvent>
