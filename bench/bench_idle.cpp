@@ -4,7 +4,7 @@
 // 1 ms timer (what a literal 1 ms interval would cost). Three rounds of ten seconds each,
 // interleaved so that a change of load on the machine falls on all three alike; medians.
 #include "app/mainform.h"
-#include "app/timercontrol.h"
+#include "toolkit/timercontrol.h"
 #include "benchutil.h"
 #include "playback/sdlsoundservice.h"
 
