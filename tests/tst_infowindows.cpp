@@ -7,7 +7,9 @@
 #include "toolkit/picturebox.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -20,6 +22,14 @@ template <typename Window>
 void whenOpen(std::function<void(Window*)> inspect, std::function<void(Window*)> close, int* ran)
 {
     QTimer::singleShot(0, [=] {
+        // A failed check returns early; the window still closes, so the test ends with its
+        // failure instead of waiting in exec() for ever.
+        const auto closeLeftOpen = qScopeGuard([] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (qobject_cast<Window*>(top) && top->isVisible())
+                    top->close();
+            }
+        });
         Window* w = nullptr;
         QTRY_VERIFY((w = qobject_cast<Window*>(QApplication::activeModalWidget())));
         QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -148,7 +158,10 @@ private slots:
                         "Use the directory list boxes and the file list boxes to navigate to the WAV file you want to "
                         "play. Then either double-click the file, or click on the file and click \"Play WAV File\". "
                         "The Enable Filtering button will show only WAV files with the .WAV extension. ")));
-                    QVERIFY(text.contains(QStringLiteral("example.com")) && text.contains(u'@'));
+                    // The last sentence invites further questions and says where to send them.
+                    const QString last = text.section(QStringLiteral(". "), 3);
+                    QVERIFY2(last.contains(QStringLiteral("question"), Qt::CaseInsensitive), qPrintable(last));
+                    QVERIFY(last.contains(QStringLiteral("example.com")) && last.contains(u'@'));
                     QCOMPARE(text.count(QStringLiteral(". ")) + text.endsWith(u'.'), 4);
                     // The clock goes on beneath; the main window takes no input.
                     const QString before = m_main->Label2->text();
@@ -165,7 +178,6 @@ private slots:
                         clickOk(w, "Command1");
                 },
                 &ran);
-            QPointer<QWidget> guard;
             m_main->menuGenHelp->trigger();
             QCOMPARE(ran, opening + 1);
             QVERIFY(m_main->findChildren<HelpForm*>().isEmpty()); // destroyed when closed
@@ -174,6 +186,39 @@ private slots:
         // The main window takes input again.
         m_main->Command1->click();
         QCOMPARE(m_world->sound.calls.size(), size_t(1));
+    }
+
+    // A check that fails while a window is open ends the test run with that failure; it does
+    // not leave the window open and the run waiting for ever. Run in a child process of this
+    // test, which fails on purpose.
+    void failedCheckInsideAWindowEnds()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("AMBREL_DELIBERATE_FAILURE"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("deliberateFailureInsideAWindow") });
+        QVERIFY(child.waitForStarted());
+        const bool ended = child.waitForFinished(60000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished();
+        }
+        const QByteArray output = child.readAll();
+        QVERIFY2(ended, "the run hung with the window open");
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 1);
+        QVERIFY2(output.contains("FAIL!  : TestInfoWindows::deliberateFailureInsideAWindow()"), output.constData());
+    }
+    void deliberateFailureInsideAWindow()
+    {
+        if (qEnvironmentVariableIsEmpty("AMBREL_DELIBERATE_FAILURE"))
+            QSKIP("fails on purpose; run by failedCheckInsideAWindowEnds");
+        int ran = 0;
+        whenOpen<HelpForm>([](HelpForm*) {}, [](HelpForm* w) { clickOk(w, "noSuchButton"); }, &ran);
+        m_main->menuGenHelp->trigger();
+        QCOMPARE(ran, 1);
     }
 
     void aboutAndAuthor()

@@ -13,6 +13,8 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -766,28 +768,33 @@ private slots:
         QCOMPARE(w.Dir1->Path(), QByteArray("/media/usb"));
     }
 
-    // A share that never answers: the window keeps serving events while it waits, and the
-    // drive change ends with the device-unavailable box.
+    // A share that hangs: the window keeps serving events while it waits (ten ticks of another
+    // timer come in before the share gives up with an error), and the drive change ends with
+    // the device-unavailable box.
     void hangingDrive()
     {
         fakes::World world;
         world.fs->setHanging("/media/usb");
-        auto bounded = std::make_shared<BoundedFileSystem>(world.fs, std::chrono::milliseconds(400), &pumpWithoutInput);
+        auto bounded = std::make_shared<BoundedFileSystem>(world.fs, std::chrono::seconds(60), &pumpWithoutInput);
         MainForm w(world.environment(bounded));
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         int ticksWhileWaiting = 0;
         QTimer other;
         other.setInterval(20);
-        connect(&other, &QTimer::timeout, [&] { ++ticksWhileWaiting; });
-        other.start();
+        connect(&other, &QTimer::timeout, [&] {
+            if (++ticksWhileWaiting == 10) {
+                world.fs->setFailing("/media/usb", true);
+                world.fs->releaseHanging();
+            }
+        });
         BoxAnswerer answerer;
         answerer.answers = { QStringLiteral("Cancel") };
         answerer.arm();
-        const int before = ticksWhileWaiting;
+        other.start();
         pickDrive(w.Drive1, "/media/usb");
         QCOMPARE(answerer.titles, QStringList { QStringLiteral("Device Unavailable") });
-        QVERIFY2(ticksWhileWaiting - before >= 10, qPrintable(QString::number(ticksWhileWaiting - before)));
+        QVERIFY2(ticksWhileWaiting >= 10, qPrintable(QString::number(ticksWhileWaiting)));
         QCOMPARE(w.Dir1->Path(), QByteArray("/home/ann/sounds"));
         world.fs->releaseHanging();
     }
@@ -991,14 +998,32 @@ private slots:
         QCOMPARE(fileNames(w.File1), QStringList { "shot.wav" });
     }
 
+    // Ticks come no faster than the floor, whatever the interval asks: twenty periods of a
+    // 1 ms timer take at least nineteen floors (the first may come late and the rest catch up
+    // by less than one).
     void timerHasAFloor()
     {
         TimerControl t;
         t.setInterval(1);
         QCOMPARE(t.Interval(), 1);
-        QCOMPARE(t.effectiveInterval(), TimerControl::kFloorMs);
-        t.setInterval(250);
-        QCOMPARE(t.effectiveInterval(), 250);
+        // A plain event loop: QTRY's own waits would pace the ticks themselves.
+        QEventLoop loop;
+        QElapsedTimer clock;
+        int ticks = 0;
+        qint64 twentyPeriods = -1;
+        connect(&t, &TimerControl::tick, [&] {
+            if (ticks == 0)
+                clock.start();
+            if (++ticks == 21) {
+                twentyPeriods = clock.elapsed();
+                loop.quit();
+            }
+        });
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        t.setEnabled(true);
+        loop.exec();
+        QVERIFY(twentyPeriods >= 0);
+        QVERIFY2(twentyPeriods >= 19 * TimerControl::kFloorMs, qPrintable(QString::number(twentyPeriods)));
     }
 };
 

@@ -82,10 +82,9 @@ private slots:
     void icons_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<bool>("fillsCorners"); // a square figure may reach the corners' rows
         for (const char* name :
              { "oscilloscope.ico", "lightbulb.ico", "globe.ico", "book.ico", "trefoil.ico", "shuttle.ico" })
-            QTest::newRow(name) << QString::fromLatin1(name) << false;
+            QTest::newRow(name) << QString::fromLatin1(name);
     }
     void icons()
     {

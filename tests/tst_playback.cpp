@@ -19,6 +19,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 using namespace ambrel;
@@ -445,7 +446,8 @@ private slots:
         while ((n = d->readStereo(out.data(), 4096)) > 0 && total < 1'000'000) {
             total += n;
             for (std::int64_t i = 0; i < n * 2; ++i)
-                QVERIFY(std::isfinite(out[size_t(i)]));
+                QVERIFY2(std::isfinite(out[size_t(i)]) && std::fabs(out[size_t(i)]) <= 1.0f,
+                         qPrintable(QString::number(out[size_t(i)])));
         }
         // Never more sound than the bytes can carry (GSM 6.10, the densest, packs about 4.9
         // samples a byte).
@@ -515,6 +517,54 @@ private slots:
         compareSound(fixtures::readRaw(m_raw), expected, tolerance);
     }
 
+    // Float files can hold anything: what leaves the decoder, and what reaches the device
+    // after the rate conversion, is finite and within full scale.
+    void samplesAreBounded_data()
+    {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<float>("decoded");
+        QTest::newRow("NaN") << std::numeric_limits<float>::quiet_NaN() << 0.0f;
+        QTest::newRow("+inf") << std::numeric_limits<float>::infinity() << 0.0f;
+        QTest::newRow("-inf") << -std::numeric_limits<float>::infinity() << 0.0f;
+        QTest::newRow("far above full scale") << 3.0f << 1.0f;
+        QTest::newRow("far below full scale") << -1e30f << -1.0f;
+        QTest::newRow("full scale") << 1.0f << 1.0f;
+        QTest::newRow("within") << -0.5f << -0.5f;
+    }
+    void samplesAreBounded()
+    {
+        QFETCH(float, value);
+        QFETCH(float, decoded);
+        const QByteArray path = file("wild.wav");
+        const auto signal = [=](std::int64_t i, int) { return i >= 100 && i < 300 ? value : 0.25f; };
+        QVERIFY(fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100, 4410, signal));
+        QString error;
+        const auto d = Decoder::openFile(path, &error);
+        QVERIFY2(d, qPrintable(error));
+        std::vector<float> out(2 * 4410);
+        QCOMPARE(d->readStereo(out.data(), 4410), std::int64_t(4410));
+        for (std::int64_t i = 0; i < 4410; ++i) {
+            const float want = i >= 100 && i < 300 ? decoded : 0.25f;
+            QCOMPARE(out[size_t(2 * i)], want);
+            QCOMPARE(out[size_t(2 * i + 1)], want);
+        }
+
+        Reports reports;
+        {
+            SdlSoundService service(diskOptions(reports));
+            service.play(path.constData(), SND_ASYNC);
+            QVERIFY(reports.waitFor(1, PlayOutcome::Finished));
+            service.closeDevice();
+        }
+        const std::vector<float> got = fixtures::readRaw(m_raw);
+        int sounding = 0;
+        for (float s : got) {
+            QVERIFY2(std::isfinite(s) && std::fabs(s) <= 1.0f, qPrintable(QString::number(s)));
+            sounding += s > 0.2f;
+        }
+        QVERIFY(sounding > 2 * 4000); // the rest of the sound is there
+    }
+
     // A 30 ms click on a device that was closed is heard to its end.
     void shortSoundWhole_data()
     {
@@ -555,7 +605,8 @@ private slots:
     void deviceClosesWhenIdle()
     {
         const QByteArray path = file("blip.wav");
-        QVERIFY(fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 480, fixtures::tone(440, 48000)));
+        QVERIFY(
+            fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 480, fixtures::tone(440, 48000)));
         Reports reports;
         SdlSoundService::Options options = diskOptions(reports);
         options.idleClose = 300ms;

@@ -77,8 +77,7 @@ bool FileListBox::relist(QString* error)
     return listing.ok;
 }
 
-QItemSelectionModel::SelectionFlags FileListBox::selectionCommand(const QModelIndex& index,
-                                                                  const QEvent* event) const
+QItemSelectionModel::SelectionFlags FileListBox::selectionCommand(const QModelIndex& index, const QEvent* event) const
 {
     // The user cannot empty the list's selection: a press on no entry, a drag off the
     // entries and Ctrl on the selected entry change nothing, so FileName keeps naming the

@@ -12,7 +12,7 @@ QString HelpForm::helpText()
         "Use the directory list boxes and the file list boxes to navigate to the WAV file you want to play. "
         "Then either double-click the file, or click on the file and click \"Play WAV File\". "
         "The Enable Filtering button will show only WAV files with the .WAV extension. "
-        "More help: www.example.com, help@example.com.");
+        "Further questions are welcome at www.example.com or help@example.com.");
 }
 
 HelpForm::HelpForm(QWidget* parent)

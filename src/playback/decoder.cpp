@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #ifndef _WIN32
@@ -231,11 +232,20 @@ std::int64_t Decoder::readStereo(float* out, std::int64_t frames)
         if (got <= 0)
             break;
         mixToStereo(m_scratch.data(), m_channels, out + done * 2, got);
+        boundSamples(out + done * 2, static_cast<std::size_t>(got) * 2);
         done += got;
         if (got < want)
             break;
     }
     return done;
+}
+
+void boundSamples(float* samples, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const float s = samples[i];
+        samples[i] = std::isfinite(s) ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
+    }
 }
 
 void mixToStereo(const float* in, int channels, float* out, std::int64_t frames)

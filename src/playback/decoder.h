@@ -43,7 +43,8 @@ public:
     int sampleRate() const { return m_sampleRate; }
     std::int64_t frames() const { return m_frames; }
 
-    // Up to `frames` frames into `out` (2 floats a frame); returns the frames read, 0 at the end.
+    // Up to `frames` frames into `out` (2 floats a frame), bounded as boundSamples does;
+    // returns the frames read, 0 at the end.
     std::int64_t readStereo(float* out, std::int64_t frames);
 
 private:
@@ -65,5 +66,10 @@ private:
 // 5.1, 6.1, 7.1), with centre and surrounds at -3 dB and the LFE left out; more channels
 // alternate left and right. Each side is scaled so that full-scale input cannot clip.
 void mixToStereo(const float* in, int channels, float* out, std::int64_t frames);
+
+// What a float file holds is not always a sound: samples that are not finite become silence
+// (NaN can silence a sound server's own processing for every program), the rest is clamped
+// to full scale.
+void boundSamples(float* samples, std::size_t count);
 
 } // namespace ambrel

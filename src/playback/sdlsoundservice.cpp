@@ -231,7 +231,10 @@ struct SdlSoundService::Impl {
                 const int got = SDL_AudioStreamGet(v.stream, transferBuffer.data(), bytes);
                 if (got <= 0)
                     return;
-                v.ring.write(transferBuffer.data(), static_cast<std::size_t>(got) / (2 * sizeof(float)));
+                const std::size_t frames = static_cast<std::size_t>(got) / (2 * sizeof(float));
+                // The rate converter can overshoot full scale a little.
+                boundSamples(transferBuffer.data(), frames * 2);
+                v.ring.write(transferBuffer.data(), frames);
                 continue;
             }
             if (v.inputDone) {

@@ -20,8 +20,6 @@ public:
     void setInterval(int ms);
     bool Enabled() const { return m_timer.isActive(); }
     void setEnabled(bool on);
-    // The period ticks actually come at.
-    int effectiveInterval() const { return m_timer.interval(); }
 
 signals:
     void tick();

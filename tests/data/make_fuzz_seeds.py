@@ -41,6 +41,8 @@ def main():
         "good-pcm16-stereo.wav": riff([fmt_chunk(channels=2), data_chunk(pcm16(channels=2))]),
         "good-u8.wav": riff([fmt_chunk(bits=8), data_chunk(bytes(range(0, 256, 4)))]),
         "good-float.wav": riff([fmt_chunk(tag=3, bits=32), data_chunk(struct.pack("<16f", *[0.25] * 16))]),
+        "float-not-finite.wav": riff([fmt_chunk(tag=3, bits=32), data_chunk(struct.pack(
+            "<8f", math.nan, math.inf, -math.inf, 3.0, -1e30, 0.5, -math.nan, 1e-45))]),
         "good-mulaw.wav": riff([fmt_chunk(tag=7, bits=8), data_chunk(bytes(range(64)))]),
         "truncated-header.wav": good[:30],
         "chunk-past-end.wav": riff([fmt_chunk(), data_chunk(pcm16(8), size=0x7FFFFFF0)]),

@@ -29,6 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         if (n > 1024)
             std::abort();
+        for (std::int64_t i = 0; i < n * 2; ++i) {
+            if (!std::isfinite(buffer[static_cast<size_t>(i)]) || std::fabs(buffer[static_cast<size_t>(i)]) > 1.0f)
+                std::abort();
+        }
         total += n;
         SDL_AudioStreamPut(stream, buffer.data(), static_cast<int>(n * 2 * sizeof(float)));
         while (SDL_AudioStreamAvailable(stream) > 0)
