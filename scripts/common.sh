@@ -7,8 +7,9 @@ AMBREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 AMBREL_BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libsndfile1-dev libsdl2-dev
     fonts-liberation)
 # What the test suite needs on top: a private sound server and its recorder for the
-# end-to-end sound test, and the desktop's validators for the install test.
-AMBREL_TEST_PACKAGES=(pulseaudio pulseaudio-utils desktop-file-utils appstream file)
+# end-to-end sound tests, a headless Wayland compositor and Qt's Wayland plugin for the
+# Wayland test, and the desktop's validators for the install test.
+AMBREL_TEST_PACKAGES=(pulseaudio pulseaudio-utils weston qt6-wayland desktop-file-utils appstream file)
 
 # Installs whichever of the given Debian packages are missing; does nothing when all are there.
 ambrel_ensure_packages() {

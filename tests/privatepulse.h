@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -38,6 +39,33 @@ public:
             QThread::msleep(50);
         if (!QFile::exists(socket())) {
             *why = QStringLiteral("pulseaudio made no socket: ") + QString::fromLocal8Bit(m_server.readAll());
+            return false;
+        }
+        return true;
+    }
+
+    // Starts `parec` on the null sink's monitor, writing raw stereo float32 at 48 kHz to
+    // `file`, and waits until its first data has arrived: parec takes most of a second to
+    // deliver anything, so start it well before the sound to be heard.
+    bool record(QProcess& parec, const QString& file, QString* why) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PULSE_SERVER"), QString::fromLocal8Bit(serverString()));
+        parec.setProcessEnvironment(env);
+        parec.setStandardOutputFile(file);
+        parec.start(QStringLiteral("parec"),
+                    { QStringLiteral("--device=") + QLatin1String(kSink) + QStringLiteral(".monitor"),
+                      QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
+                      QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=10"), QStringLiteral("--raw") });
+        if (!parec.waitForStarted(5000)) {
+            *why = QStringLiteral("parec did not start: ") + parec.errorString();
+            return false;
+        }
+        // Recording has begun once the monitor's silence arrives.
+        for (int i = 0; i < 100 && QFileInfo(file).size() < 48000; ++i)
+            QThread::msleep(50);
+        if (QFileInfo(file).size() < 48000) {
+            *why = QStringLiteral("parec records nothing");
             return false;
         }
         return true;

@@ -87,4 +87,29 @@ std::int64_t firstSoundingFrame(const std::vector<float>& stereo, float threshol
     return -1;
 }
 
+std::vector<Span> soundingSpans(const std::vector<float>& rec, int rate)
+{
+    std::vector<Span> spans;
+    const size_t frames = rec.size() / 2;
+    const size_t gap = size_t(rate) / 50;
+    size_t quiet = gap;
+    float last = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        const float s = rec[2 * i];
+        const bool loud = std::fabs(s) > 0.02f;
+        if (loud) {
+            if (quiet >= gap)
+                spans.push_back({ double(i) / rate, double(i) / rate, 0 });
+            quiet = 0;
+            spans.back().end = double(i + 1) / rate;
+        } else {
+            ++quiet;
+        }
+        if (!spans.empty() && quiet < gap && ((s > 0) != (last > 0)))
+            ++spans.back().zeroCrossings;
+        last = s;
+    }
+    return spans;
+}
+
 } // namespace fixtures

@@ -29,4 +29,15 @@ std::vector<float> readRaw(const QByteArray& path);
 // Index of the first frame with a sample above `threshold`, or -1.
 std::int64_t firstSoundingFrame(const std::vector<float>& stereo, float threshold = 0.0f);
 
+// A sounding stretch of a recording and how often its left channel crosses zero.
+struct Span {
+    double start = -1; // seconds into the recording
+    double end = -1;
+    int zeroCrossings = 0;
+};
+
+// The sounding stretches of a stereo float recording at `rate`, split where it is silent
+// for 20 ms.
+std::vector<Span> soundingSpans(const std::vector<float>& rec, int rate);
+
 } // namespace fixtures

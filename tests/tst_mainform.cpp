@@ -323,7 +323,8 @@ private slots:
         w.showAtStart();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(w.isMaximized());
-        QApplication::setActiveWindow(&w);
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Drive1));
         // Restored, the client area below the menu bar is back at its stored place.
         const QRect normal = w.normalGeometry().adjusted(0, w.menuBar()->height(), 0, 0);

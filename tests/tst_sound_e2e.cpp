@@ -5,7 +5,6 @@
 #include "soundfixtures.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -15,42 +14,7 @@
 #include <cmath>
 
 using namespace ambrel;
-
-namespace {
-
-struct Span {
-    double start = -1; // seconds into the recording
-    double end = -1;
-    int zeroCrossings = 0;
-};
-
-// The sounding stretches of a stereo float recording, split where it is silent for 20 ms.
-std::vector<Span> soundingSpans(const std::vector<float>& rec, int rate)
-{
-    std::vector<Span> spans;
-    const size_t frames = rec.size() / 2;
-    const size_t gap = size_t(rate) / 50;
-    size_t quiet = gap;
-    float last = 0;
-    for (size_t i = 0; i < frames; ++i) {
-        const float s = rec[2 * i];
-        const bool loud = std::fabs(s) > 0.02f;
-        if (loud) {
-            if (quiet >= gap)
-                spans.push_back({ double(i) / rate, double(i) / rate, 0 });
-            quiet = 0;
-            spans.back().end = double(i + 1) / rate;
-        } else {
-            ++quiet;
-        }
-        if (!spans.empty() && quiet < gap && ((s > 0) != (last > 0)))
-            ++spans.back().zeroCrossings;
-        last = s;
-    }
-    return spans;
-}
-
-} // namespace
+using fixtures::Span;
 
 class TestSoundEndToEnd : public QObject
 {
@@ -75,19 +39,7 @@ private slots:
 
         const QString recording = dir.filePath(QStringLiteral("rec.raw"));
         QProcess parec;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PULSE_SERVER"), QString::fromLocal8Bit(pulse.serverString()));
-        parec.setProcessEnvironment(env);
-        parec.setStandardOutputFile(recording);
-        parec.start(QStringLiteral("parec"),
-                    { QStringLiteral("--device=") + QLatin1String(PrivatePulse::kSink) + QStringLiteral(".monitor"),
-                      QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
-                      QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=10"), QStringLiteral("--raw") });
-        QVERIFY(parec.waitForStarted(5000));
-        // Recording has begun once the monitor's silence arrives.
-        for (int i = 0; i < 100 && QFileInfo(recording).size() < 48000; ++i)
-            QThread::msleep(50);
-        QVERIFY2(QFileInfo(recording).size() >= 48000, "parec records nothing");
+        QVERIFY2(pulse.record(parec, recording, &why), qPrintable(why));
 
         std::vector<PlayReport> reports;
         std::mutex mutex;
@@ -110,7 +62,7 @@ private slots:
             QVERIFY(parec.waitForFinished(5000));
 
             const std::vector<float> rec = fixtures::readRaw(QFile::encodeName(recording));
-            const std::vector<Span> spans = soundingSpans(rec, 48000);
+            const std::vector<Span> spans = fixtures::soundingSpans(rec, 48000);
             for (const Span& s : spans)
                 qInfo("sound from %.3f s to %.3f s, %d zero crossings", s.start, s.end, s.zeroCrossings);
             QCOMPARE(spans.size(), size_t(2));
