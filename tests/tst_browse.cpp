@@ -1,12 +1,15 @@
 // The browsing core: pattern matching, listing a real folder, sorting, paths and drives.
 #include "browse/filesystem.h"
 #include "browse/folderlisting.h"
+#include "browse/foldermodel.h"
+#include "browse/namelistmodel.h"
 #include "browse/paths.h"
 #include "browse/volumes.h"
 #include "browse/wildcard.h"
 #include "platform/posix/mounttable.h"
 #include "platform/posix/posixfilesystem.h"
 
+#include <QAbstractItemModelTester>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,6 +74,44 @@ class TestBrowse : public QObject
 {
     Q_OBJECT
 private slots:
+    // The list models under Qt's model checker, through the resets the lists make: filled,
+    // refilled with fewer and more rows, emptied.
+    void folderModelChecked()
+    {
+        FolderModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setRows({ { "/", "/", 0, true }, { "/home", "home", 1, true }, { "/home/ann", "ann", 2, false } });
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral("home"));
+        QCOMPARE(model.index(1, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("home"));
+        QCOMPARE(model.index(2, 0).data(FolderModel::DepthRole).toInt(), 2);
+        QCOMPARE(model.index(1, 0).data(FolderModel::OpenRole).toBool(), true);
+        QCOMPARE(model.index(2, 0).data(FolderModel::OpenRole).toBool(), false);
+        QCOMPARE(model.row(2).path, QByteArray("/home/ann"));
+        QVERIFY(!model.index(3, 0).isValid());
+        QCOMPARE(model.rowCount(model.index(0, 0)), 0); // a list: no row has children
+        model.setRows({ { "/", "/", 0, true } });
+        QCOMPARE(model.rowCount(), 1);
+        model.setRows({});
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    void nameListModelChecked()
+    {
+        NameListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setEntries({ "ding.wav", "caf\xc3\xa9.wav", "bad\xff.wav" });
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.index(1, 0).data().toString(), QString::fromUtf8("caf\xc3\xa9.wav"));
+        QCOMPARE(model.index(2, 0).data().toString(), displayName("bad\xff.wav"));
+        QCOMPARE(model.entry(2), QByteArray("bad\xff.wav")); // the bytes stay the identity
+        QVERIFY(!model.index(0, 0).data(Qt::DecorationRole).isValid());
+        model.setEntries({ "a.wav" });
+        QCOMPARE(model.index(0, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("a.wav"));
+        model.setEntries({});
+        QCOMPARE(model.rowCount(), 0);
+    }
+
     void pattern_data()
     {
         QTest::addColumn<QString>("name");

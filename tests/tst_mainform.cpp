@@ -39,12 +39,23 @@ void pickDrive(DriveListBox* box, const QByteArray& drive)
     emit box->activated(index);
 }
 
-void selectFile(FileListBox* list, const QString& name)
+// The row of a list that shows `name`; invalid (and the test failed) when there is none.
+QModelIndex rowNamed(const QAbstractItemView* view, const QString& name)
 {
     const QModelIndexList hits
-        = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
-    QVERIFY2(!hits.isEmpty(), qPrintable(name));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(hits.first()).center());
+        = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
+    if (hits.isEmpty()) {
+        QTest::qFail(qPrintable(QStringLiteral("no row ") + name), __FILE__, __LINE__);
+        return {};
+    }
+    return hits.first();
+}
+
+void selectFile(FileListBox* list, const QString& name)
+{
+    const QModelIndex row = rowNamed(list, name);
+    QVERIFY(row.isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
 }
 
 // As the window system delivers it: a click, then the second press as a double-click.
@@ -57,12 +68,9 @@ void doubleClickRow(QAbstractItemView* view, const QModelIndex& index)
 
 void doubleClickFile(FileListBox* list, const QString& name)
 {
-    const QModelIndexList hits
-        = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
-    QVERIFY2(!hits.isEmpty(), qPrintable(name));
-    const QPoint at = list->visualRect(hits.first()).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    const QModelIndex row = rowNamed(list, name);
+    QVERIFY(row.isValid());
+    doubleClickRow(list, row);
 }
 
 // Whether a label draws its text as markup: rich text, or automatic text that looks like it.
@@ -466,6 +474,32 @@ private slots:
             QVERIFY2(answerer.texts[i].contains(name), qPrintable(answerer.texts[i]));
             QVERIFY(!answerer.markup[i]);
         }
+    }
+
+    // The folder list only reports a folder it cannot open: no box of its own, no move, no
+    // change; the window shows the box.
+    void folderOpenFailureReported()
+    {
+        fakes::World world;
+        world.fs->setFailing("/home/ann/sounds/loops", true);
+        FolderListBox list(world.fs, world.volumes, "/home/ann/sounds");
+        list.resize(300, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QSignalSpy failed(&list, &FolderListBox::openFailed);
+        QSignalSpy changed(&list, &FolderListBox::change);
+        BoxAnswerer answerer; // a box of the list's own would be answered and recorded here
+        answerer.answers = { QStringLiteral("OK") };
+        answerer.arm();
+        const QModelIndex loops = rowNamed(&list, QStringLiteral("loops"));
+        QVERIFY(loops.isValid());
+        doubleClickRow(&list, loops);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed[0][0].toByteArray(), QByteArray("/home/ann/sounds/loops"));
+        QCOMPARE(failed[0][1].toString(), QStringLiteral("Input/output error"));
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(list.Path(), QByteArray("/home/ann/sounds"));
+        QVERIFY(answerer.texts.isEmpty());
     }
 
     // The file list cannot be emptied by the user, so the label and what Play plays agree.

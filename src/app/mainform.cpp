@@ -139,6 +139,7 @@ void MainForm::buildControls()
 
     connect(Drive1, &DriveListBox::change, this, &MainForm::Drive1_Change);
     connect(Dir1, &FolderListBox::change, this, &MainForm::Dir1_Change);
+    connect(Dir1, &FolderListBox::openFailed, this, &MainForm::folderOpenFailed);
     connect(File1, &FileListBox::click, this, &MainForm::File1_Click);
     connect(File1, &FileListBox::dblClick, this, &MainForm::File1_DblClick);
     connect(Command1, &QPushButton::clicked, this, &MainForm::Command1_Click);
@@ -237,6 +238,12 @@ void MainForm::Dir1_Change()
                     QStringLiteral("The files of %1 cannot be listed: %2").arg(displayName(Dir1->Path()), reason));
     }
     setLabelByRule();
+}
+
+void MainForm::folderOpenFailed(const QByteArray& folder, const QString& reason)
+{
+    showWarning(this, QStringLiteral("Ambrel"),
+                QStringLiteral("The folder %1 cannot be opened: %2").arg(displayName(folder), reason));
 }
 
 void MainForm::File1_Click()

@@ -75,6 +75,7 @@ private:
     void Form_Load();
     void Drive1_Change();
     void Dir1_Change();
+    void folderOpenFailed(const QByteArray& folder, const QString& reason);
     void File1_Click();
     void File1_DblClick();
     void Command1_Click();

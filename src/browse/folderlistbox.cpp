@@ -1,11 +1,11 @@
 #include "folderlistbox.h"
 
-#include "../toolkit/messagebox.h"
 #include "folderlisting.h"
 #include "paths.h"
 
 #include <algorithm>
 
+#include <QIcon>
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -17,51 +17,46 @@ namespace {
 
 constexpr int kIndent = 12;
 
+// Indents each row by its depth and gives it the open or closed folder picture.
 class IndentDelegate final : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    IndentDelegate(QIcon open, QIcon closed, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_open(std::move(open))
+        , m_closed(std::move(closed))
+    {
+    }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QStyleOptionViewItem indented = option;
         indented.rect.adjust(kIndent * index.data(FolderModel::DepthRole).toInt(), 0, 0, 0);
         QStyledItemDelegate::paint(painter, indented, index);
     }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->icon = index.data(FolderModel::OpenRole).toBool() ? m_open : m_closed;
+        if (option->icon.isNull())
+            return;
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        // As the base class sizes an icon from the decoration role: no larger than asked.
+        const QIcon::Mode mode = !(option->state & QStyle::State_Enabled) ? QIcon::Disabled
+            : (option->state & QStyle::State_Selected)                     ? QIcon::Selected
+                                                                           : QIcon::Normal;
+        const QIcon::State state = (option->state & QStyle::State_Open) ? QIcon::On : QIcon::Off;
+        option->decorationSize = option->decorationSize.boundedTo(option->icon.actualSize(option->decorationSize, mode, state));
+    }
+
+private:
+    QIcon m_open;
+    QIcon m_closed;
 };
 
 } // namespace
-
-void FolderModel::setIcons(QIcon open, QIcon closed)
-{
-    m_openIcon = std::move(open);
-    m_closedIcon = std::move(closed);
-}
-
-void FolderModel::setRows(std::vector<Row> rows)
-{
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-}
-
-int FolderModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
-}
-
-QVariant FolderModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
-    const Row& r = m_rows[static_cast<size_t>(index.row())];
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole: return r.display;
-    case Qt::DecorationRole: return r.open ? m_openIcon : m_closedIcon;
-    case DepthRole: return r.depth;
-    default: return {};
-    }
-}
 
 FolderListBox::FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_ptr<const VolumeSource> volumes,
                              const QByteArray& startFolder, QWidget* parent)
@@ -70,10 +65,11 @@ FolderListBox::FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_p
     , m_volumes(std::move(volumes))
 {
     setAccessibleName(QStringLiteral("Folders"));
-    m_model.setIcons(QIcon::fromTheme(QStringLiteral("folder-open"), style()->standardIcon(QStyle::SP_DirOpenIcon)),
-                     QIcon::fromTheme(QStringLiteral("folder"), style()->standardIcon(QStyle::SP_DirClosedIcon)));
     setModel(&m_model);
-    setItemDelegate(new IndentDelegate(this));
+    setItemDelegate(
+        new IndentDelegate(QIcon::fromTheme(QStringLiteral("folder-open"), style()->standardIcon(QStyle::SP_DirOpenIcon)),
+                           QIcon::fromTheme(QStringLiteral("folder"), style()->standardIcon(QStyle::SP_DirClosedIcon)),
+                           this));
     setUniformItemSizes(true);
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
@@ -156,10 +152,8 @@ void FolderListBox::openRow(const QModelIndex& index)
         return;
     const QByteArray target = m_model.row(index.row()).path;
     QString reason;
-    if (!moveTo(target, &reason)) {
-        showWarning(this, QStringLiteral("Ambrel"),
-                    QStringLiteral("The folder %1 cannot be opened: %2").arg(displayName(target), reason));
-    }
+    if (!moveTo(target, &reason))
+        emit openFailed(target, reason);
 }
 
 void FolderListBox::keyPressEvent(QKeyEvent* event)

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "filesystem.h"
+#include "foldermodel.h"
 #include "volumes.h"
 
-#include <QAbstractListModel>
-#include <QIcon>
 #include <QListView>
 
 #include <map>
@@ -12,37 +11,11 @@
 
 namespace ambrel {
 
-// Rows of the folder list: the chain of folders from the root down to the current one,
-// then the current folder's subfolders, each indented one step deeper.
-class FolderModel final : public QAbstractListModel
-{
-    Q_OBJECT
-public:
-    struct Row {
-        QByteArray path;
-        QString display;
-        int depth = 0;
-        bool open = false; // on the chain down to the current folder
-    };
-    enum Roles { DepthRole = Qt::UserRole + 1 };
-
-    using QAbstractListModel::QAbstractListModel;
-    void setIcons(QIcon open, QIcon closed);
-    void setRows(std::vector<Row> rows);
-    const Row& row(int i) const { return m_rows[static_cast<size_t>(i)]; }
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-
-private:
-    std::vector<Row> m_rows;
-    QIcon m_openIcon;
-    QIcon m_closedIcon;
-};
-
 // The folder list. Opening an entry (double-click or Enter) moves Path there. Assigning a
 // drive's mount point moves to that drive's current folder: the last one shown on it in this
 // run, or its root. Every successful move to another folder raises `change` before it
-// returns.
+// returns. An entry the user opens that cannot be listed raises `openFailed` with the
+// system's reason, and the list stays where it was: the window decides what to tell.
 class FolderListBox : public QListView
 {
     Q_OBJECT
@@ -57,6 +30,7 @@ public:
 
 signals:
     void change();
+    void openFailed(const QByteArray& folder, const QString& reason);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

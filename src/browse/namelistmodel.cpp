@@ -1,0 +1,28 @@
+#include "namelistmodel.h"
+
+#include "filesystem.h"
+
+namespace ambrel {
+
+void NameListModel::setEntries(std::vector<QByteArray> entries)
+{
+    beginResetModel();
+    m_entries = std::move(entries);
+    endResetModel();
+}
+
+int NameListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_entries.size());
+}
+
+QVariant NameListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return displayName(m_entries[static_cast<size_t>(index.row())]);
+    return {};
+}
+
+} // namespace ambrel
