@@ -10,6 +10,7 @@
 #include "browse/volumes.h"
 #include "playback/soundservice.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -109,6 +110,13 @@ public:
     }
     std::vector<ambrel::Volume> volumes() const override { return m_volumes; }
     void add(const QByteArray& p) { m_volumes.push_back({ p, "vfat" }); }
+    // Unmounted: its mount-point folder stays behind.
+    void remove(const QByteArray& p)
+    {
+        m_volumes.erase(std::remove_if(m_volumes.begin(), m_volumes.end(),
+                                       [&](const ambrel::Volume& v) { return v.mountPoint == p; }),
+                        m_volumes.end());
+    }
 
 private:
     std::vector<ambrel::Volume> m_volumes;

@@ -366,6 +366,37 @@ private slots:
         QCOMPARE(volumeOf(v, "/"), 0);
     }
 
+    // Mounted over, a mount point is what the later entry mounted there.
+    void mountTableLaterEntryWins_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<QByteArray>("fsType"); // of /mnt/data, empty when it is no drive
+        QTest::newRow("real over real") << QByteArray("/dev/sdb1 /mnt/data vfat rw 0 0\n"
+                                                      "/dev/sdc1 /mnt/data ext4 rw 0 0\n")
+                                        << QByteArray("ext4");
+        QTest::newRow("pseudo over real") << QByteArray("/dev/sdb1 /mnt/data ext4 rw 0 0\n"
+                                                        "tmpfs /mnt/data tmpfs rw 0 0\n")
+                                          << QByteArray();
+        QTest::newRow("real over pseudo") << QByteArray("tmpfs /mnt/data tmpfs rw 0 0\n"
+                                                        "/dev/sdb1 /mnt/data ext4 rw 0 0\n")
+                                          << QByteArray("ext4");
+        QTest::newRow("other entries between") << QByteArray("/dev/sdb1 /mnt/data ext4 rw 0 0\n"
+                                                             "/dev/sda1 / ext4 rw 0 0\n"
+                                                             "/dev/sdd1 /mnt/data xfs rw 0 0\n")
+                                               << QByteArray("xfs");
+    }
+    void mountTableLaterEntryWins()
+    {
+        QFETCH(QByteArray, table);
+        QFETCH(QByteArray, fsType);
+        const std::vector<Volume> v = parseMountTable(table);
+        const auto data = std::find_if(v.begin(), v.end(), [](const Volume& x) { return x.mountPoint == "/mnt/data"; });
+        QCOMPARE(data == v.end() ? QByteArray() : data->fsType, fsType);
+        QCOMPARE(std::count_if(v.begin(), v.end(), [](const Volume& x) { return x.mountPoint == "/mnt/data"; }),
+                 fsType.isEmpty() ? 0 : 1);
+        QCOMPARE(v.front().mountPoint, QByteArray("/"));
+    }
+
     void containerRootStays()
     {
         const std::vector<Volume> v = parseMountTable("overlay / overlay rw 0 0\nproc /proc proc rw 0 0\n");

@@ -803,6 +803,36 @@ private slots:
         QCOMPARE(w.Dir1->Path(), QByteArray("/media/usb"));
     }
 
+    // A drive whose mount has gone leaves its mount-point folder behind: the drive is
+    // unavailable, not that folder; mounted again, Retry reaches it.
+    void unmountedDrive_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("Cancel") << "Cancel";
+        QTest::newRow("mounted again, Retry") << "Retry";
+    }
+    void unmountedDrive()
+    {
+        QFETCH(QString, answer);
+        fakes::World world;
+        MainForm w(world.environment());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        world.volumes->remove("/media/usb");
+        BoxAnswerer answerer;
+        answerer.answers = { answer };
+        answerer.onAnswer = [&](int) {
+            if (answer == QStringLiteral("Retry"))
+                world.volumes->add("/media/usb");
+        };
+        answerer.arm();
+        pickDrive(w.Drive1, "/media/usb");
+        QCOMPARE(answerer.titles, QStringList { QStringLiteral("Device Unavailable") });
+        const QByteArray expected = answer == QStringLiteral("Retry") ? "/media/usb" : "/home/ann/sounds";
+        QCOMPARE(w.Dir1->Path(), expected);
+        QCOMPARE(w.File1->Path(), expected);
+    }
+
     // A share that hangs: the window keeps serving events while it waits (ten ticks of another
     // timer come in before the share gives up with an error), and the drive change ends with
     // the device-unavailable box.

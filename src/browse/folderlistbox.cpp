@@ -77,7 +77,7 @@ FolderListBox::FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_p
 
     // The start state raises no change event. If the start folder cannot be listed the list
     // still shows where it is, with no subfolders.
-    m_knownVolumes = m_volumes->volumes();
+    rereadVolumes();
     QString ignored;
     const QSignalBlocker blocker(this);
     const QByteArray start = cleanFolderPath(startFolder);
@@ -91,9 +91,16 @@ bool FolderListBox::setPath(const QByteArray& pathOrDrive, QString* error)
     QString reason;
     const QByteArray target = cleanFolderPath(pathOrDrive);
     // A drive assignment is where newly mounted volumes come to be known.
-    m_knownVolumes = m_volumes->volumes();
+    rereadVolumes();
     const bool isDrive = std::any_of(m_knownVolumes.begin(), m_knownVolumes.end(),
                                      [&](const Volume& v) { return v.mountPoint == target; });
+    // Unmounted, a drive leaves its mount-point folder behind (empty, or showing what lies
+    // beneath): the drive is unavailable, not that folder.
+    if (!isDrive && m_mountPointsSeen.count(target)) {
+        if (error)
+            *error = QStringLiteral("The drive is no longer mounted.");
+        return false;
+    }
     bool moved = false;
     if (isDrive) {
         auto it = m_driveFolders.find(target);
@@ -108,6 +115,13 @@ bool FolderListBox::setPath(const QByteArray& pathOrDrive, QString* error)
     if (!moved && error)
         *error = reason;
     return moved;
+}
+
+void FolderListBox::rereadVolumes()
+{
+    m_knownVolumes = m_volumes->volumes();
+    for (const Volume& v : m_knownVolumes)
+        m_mountPointsSeen.insert(v.mountPoint);
 }
 
 bool FolderListBox::moveTo(const QByteArray& folder, QString* error)

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 namespace ambrel {
 
@@ -24,8 +25,8 @@ public:
                   const QByteArray& startFolder, QWidget* parent = nullptr);
 
     QByteArray Path() const { return m_path; }
-    // Fails, leaving the list where it was, when the folder cannot be opened or listed;
-    // `error` then gets the system's reason.
+    // Fails, leaving the list where it was, when the folder cannot be opened or listed, or
+    // is the mount point of a drive that is no longer mounted; `error` then gets the reason.
     bool setPath(const QByteArray& pathOrDrive, QString* error = nullptr);
 
 signals:
@@ -36,6 +37,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void rereadVolumes();
     bool moveTo(const QByteArray& folder, QString* error);
     void openRow(const QModelIndex& index);
 
@@ -45,6 +47,7 @@ private:
     QByteArray m_path;
     std::vector<Volume> m_knownVolumes;               // as of the last drive assignment
     std::map<QByteArray, QByteArray> m_driveFolders; // mount point -> current folder
+    std::set<QByteArray> m_mountPointsSeen;           // of every mount table read
 };
 
 } // namespace ambrel

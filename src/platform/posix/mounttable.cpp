@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace ambrel {
@@ -57,20 +58,22 @@ bool isPseudoFileSystem(const QByteArray& type, const QByteArray& mountPoint)
 
 std::vector<Volume> parseMountTable(const QByteArray& text)
 {
-    std::vector<Volume> result;
-    std::set<QByteArray> seen;
+    // A mount point mounted over is what its last entry mounted there, pseudo or not.
+    std::map<QByteArray, QByteArray> inForce; // mount point -> file system type
     for (const QByteArray& line : text.split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 3 || fields[0].startsWith('#'))
             continue;
-        Volume v { unescapeMountField(fields[1]), fields[2] };
-        if (!v.mountPoint.startsWith('/') || isPseudoFileSystem(v.fsType, v.mountPoint))
-            continue;
-        if (!seen.insert(v.mountPoint).second)
-            continue;
-        result.push_back(std::move(v));
+        const QByteArray mountPoint = unescapeMountField(fields[1]);
+        if (mountPoint.startsWith('/'))
+            inForce[mountPoint] = fields[2];
     }
-    if (!seen.count("/"))
+    std::vector<Volume> result;
+    for (const auto& [mountPoint, type] : inForce) {
+        if (!isPseudoFileSystem(type, mountPoint))
+            result.push_back({ mountPoint, type });
+    }
+    if (!inForce.count("/"))
         result.push_back({ QByteArrayLiteral("/"), QByteArrayLiteral("rootfs") });
     std::sort(result.begin(), result.end(), [](const Volume& a, const Volume& b) {
         if ((a.mountPoint == "/") != (b.mountPoint == "/"))

@@ -21,7 +21,8 @@ private:
 
 // Parses mount-table text (fstab format, octal escapes in the fields) into the volumes a
 // user would call drives: "/" first, then real file systems in mount-point order; pseudo
-// file systems (proc, sysfs, cgroup, tmpfs, …) and duplicate mount points are left out.
+// file systems (proc, sysfs, cgroup, tmpfs, …) are left out. Where a mount point appears
+// twice, the later entry is the one in force.
 std::vector<Volume> parseMountTable(const QByteArray& text);
 
 } // namespace ambrel
