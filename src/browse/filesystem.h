@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -54,5 +56,12 @@ private:
 
 // The display form of a native name.
 QString displayName(const QByteArray& nativeName);
+
+// True when every byte of a native name is ASCII: its display text is then the bytes, one
+// character each.
+inline bool isAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 } // namespace ambrel

@@ -15,50 +15,7 @@
 
 namespace ambrel {
 
-int naturalCompare(QStringView a, QStringView b)
-{
-    qsizetype i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-        if (isDigit(a[i]) && isDigit(b[j])) {
-            // Runs of digits compare by value: skip leading zeros, then the longer run is
-            // larger, then the first differing digit decides.
-            while (i < a.size() && a[i] == u'0')
-                ++i;
-            while (j < b.size() && b[j] == u'0')
-                ++j;
-            qsizetype ei = i, ej = j;
-            while (ei < a.size() && isDigit(a[ei]))
-                ++ei;
-            while (ej < b.size() && isDigit(b[ej]))
-                ++ej;
-            if (ei - i != ej - j)
-                return ei - i < ej - j ? -1 : 1;
-            for (; i < ei; ++i, ++j)
-                if (a[i] != b[j])
-                    return a[i] < b[j] ? -1 : 1;
-            continue;
-        }
-        const char32_t ca = a[i].toCaseFolded().unicode();
-        const char32_t cb = b[j].toCaseFolded().unicode();
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    if (i < a.size())
-        return 1;
-    if (j < b.size())
-        return -1;
-    return 0;
-}
-
 namespace {
-
-bool isAscii(const char* bytes, qsizetype size)
-{
-    return std::all_of(bytes, bytes + size, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 bool isDigit(char32_t c)
 {
@@ -105,7 +62,7 @@ void appendUtf8(std::string& key, char32_t c)
 // ASCII is decoded once into a buffer on the stack and each character folded once.
 void appendSortKey(std::string& key, const char* name, qsizetype size)
 {
-    if (isAscii(name, size)) {
+    if (isAscii(QByteArrayView(name, size))) {
         const auto at = [&](qsizetype i) { return char32_t(static_cast<unsigned char>(name[i])); };
         for (qsizetype i = 0; i < size;) {
             const char c = name[i];

@@ -19,10 +19,8 @@ std::vector<QByteArray> matchingFiles(const Listing& listing, QStringView patter
 // The subfolders of a listing, without hidden ones, sorted like the files.
 std::vector<QByteArray> visibleSubfolders(const Listing& listing);
 
-// Case-insensitive comparison in which runs of the digits 0-9 compare by their value.
-int naturalCompare(QStringView a, QStringView b);
-
-// A key whose plain byte order is the order of naturalCompare on the name's display text.
+// A key whose plain byte order is the lists' order on the name's display text:
+// case-insensitive, with runs of the digits 0-9 compared by their value.
 std::string naturalSortKey(const QByteArray& nativeName);
 
 // Sorts native names in the lists' order: case-insensitive and numeric, ties broken by the

@@ -1,5 +1,7 @@
 #include "wildcard.h"
 
+#include "filesystem.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -59,9 +61,7 @@ bool matchesPattern(const QByteArray& nativeName, QStringView pattern)
 {
     if (matchesAll(pattern))
         return true;
-    const bool ascii = std::all_of(nativeName.begin(), nativeName.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii)
+    if (isAscii(nativeName))
         return glob(nativeName, pattern);
     return glob(QString::fromUtf8(nativeName), pattern);
 }
