@@ -71,6 +71,13 @@ public:
         m_hanging.clear();
         m_released.notify_all();
     }
+    // How often `path` has been listed.
+    int listings(const QByteArray& path) const
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_count.find(path);
+        return it == m_count.end() ? 0 : it->second;
+    }
     ambrel::Listing list(const QByteArray& folder) const override
     {
         std::unique_lock lock(m_mutex);
@@ -108,7 +115,12 @@ public:
         for (QByteArray& p : points)
             m_volumes.push_back({ std::move(p), "ext4" });
     }
-    std::vector<ambrel::Volume> volumes() const override { return m_volumes; }
+    std::vector<ambrel::Volume> volumes() const override
+    {
+        ++reads;
+        return m_volumes;
+    }
+    mutable int reads = 0;
     void add(const QByteArray& p) { m_volumes.push_back({ p, "vfat" }); }
     // Unmounted: its mount-point folder stays behind.
     void remove(const QByteArray& p)

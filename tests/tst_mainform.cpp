@@ -83,6 +83,14 @@ bool drawnAsMarkup(const QLabel* label)
     }
 }
 
+// Returns to the event loop until it has waited for input once.
+void waitForInput()
+{
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 QStringList fileNames(FileListBox* list)
 {
     QStringList out;
@@ -960,6 +968,43 @@ private slots:
         QVERIFY(std::abs(world.clock->timeReads - world.clock->dateReads) <= 1);
         world.clock->time = world.clock->time.addSecs(1);
         QTRY_COMPARE(w.Label2->text(), QStringLiteral("Current time: ") + timeText(world.clock->time));
+    }
+
+    // As the program runs, the file system and the volumes are shared per event: start-up
+    // reads the working folder and the drives once for all three lists, a folder change or a
+    // drive change lists its folder once for both lists, and what changed on disk shows at
+    // the next event.
+    void oneScanPerEvent()
+    {
+        fakes::World world;
+        ambrel::Environment env = world.environment();
+        env.fileSystem = sharedPerEvent(env.fileSystem);
+        env.volumes = sharedPerEvent(env.volumes);
+        MainForm w(env);
+        QCOMPARE(world.fs->listings("/home/ann/sounds"), 1);
+        QCOMPARE(world.volumes->reads, 1);
+        QCOMPARE(fileNames(w.File1), QStringList({ "CHIMES.WAV", "ding.wav", "notes.txt", "README" }));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        waitForInput();
+
+        doubleClickRow(w.Dir1, w.Dir1->model()->index(4, 0));
+        QCOMPARE(w.File1->Path(), QByteArray("/home/ann/sounds/loops"));
+        QCOMPARE(world.fs->listings("/home/ann/sounds/loops"), 1);
+        QCOMPARE(fileNames(w.File1), QStringList { "beat.wav" });
+
+        world.fs->addFolder("/home/ann/sounds/loops", { "fill.wav" });
+        waitForInput();
+        w.Command2->click();
+        QCOMPARE(world.fs->listings("/home/ann/sounds/loops"), 2);
+        QCOMPARE(fileNames(w.File1), QStringList({ "beat.wav", "fill.wav" }));
+
+        waitForInput();
+        const int reads = world.volumes->reads;
+        pickDrive(w.Drive1, "/media/usb");
+        QCOMPARE(world.fs->listings("/media/usb"), 1);
+        QCOMPARE(world.volumes->reads, reads + 1);
+        QCOMPARE(fileNames(w.File1), QStringList({ "take1.wav", "TAKE2.WAV" }));
     }
 
     // The system's clock, not a fake: a change of time zone shows within a second or so,

@@ -26,6 +26,13 @@ struct Environment {
 // waits), the platform's volumes, the local clock, and the given sound service.
 Environment systemEnvironment(SoundService& sound);
 
+// The file system and the volumes as the window wants them: what one event reads of them is
+// read once and shared by everything that event does (at start-up and in a folder change the
+// folder list and the file list list the same folder), and read afresh once the program has
+// waited for input. Needs the application's event dispatcher.
+std::shared_ptr<const FileSystem> sharedPerEvent(std::shared_ptr<const FileSystem> fs);
+std::shared_ptr<const VolumeSource> sharedPerEvent(std::shared_ptr<const VolumeSource> volumes);
+
 // Keeps the window painted and the clock ticking while a slow listing is awaited; user
 // input waits until the listing is done.
 void pumpWithoutInput(std::chrono::milliseconds slice);
