@@ -3,6 +3,7 @@
 // - the folder change as the main window makes it: the folder list moves there, its change
 //   event moves the file list, and both are drawn;
 // - the filter toggle, both ways, through the window's button;
+// each after the program has waited for input, as it does between a user's clicks;
 // - the listing alone (scan, match, sort), without a window.
 #include "app/mainform.h"
 #include "benchutil.h"
@@ -14,8 +15,10 @@
 #include "playback/sdlsoundservice.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -47,25 +50,37 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(); // the repaints the change asked for
     };
-    std::vector<double> bare, change, narrow, widen, listing;
+    // Between two clicks a user's program waits for input; so does this one.
+    const auto waitForInput = [] {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    std::vector<double> bare, change, narrow, widen, listing, scan, sorting;
+    const ambrel::Listing scanned = fs->list(big);
     size_t count = 0;
     for (int run = 0; run < kRuns; ++run) {
         bare.push_back(bench::millis([&] { count = bench::bareScan(big); }));
+        waitForInput();
         change.push_back(bench::millis([&] {
             window.Dir1->setPath(big);
             shown();
         }));
         if (window.File1->model()->rowCount() != kFiles)
             std::fprintf(stderr, "the file list holds %d entries\n", window.File1->model()->rowCount());
+        waitForInput();
         narrow.push_back(bench::millis([&] {
             window.Command2->click();
             shown();
         }));
+        waitForInput();
         widen.push_back(bench::millis([&] {
             window.Command2->click();
             shown();
         }));
         listing.push_back(bench::millis([&] { count += ambrel::matchingFiles(fs->list(big), u"*.*").size(); }));
+        scan.push_back(bench::millis([&] { count += fs->list(big).entries.size(); }));
+        sorting.push_back(bench::millis([&] { count += ambrel::matchingFiles(scanned, u"*.*").size(); }));
         window.Dir1->setPath(small);
         shown();
     }
@@ -76,9 +91,12 @@ int main(int argc, char** argv)
     bench::row("filter toggle to *.wav", bench::median(narrow), "ms");
     bench::row("filter toggle back to *.*", bench::median(widen), "ms");
     bench::row("listing alone: scan, match, sort", bench::median(listing), "ms");
+    bench::row("the file system's scan alone", bench::median(scan), "ms");
+    bench::row("match and sort alone", bench::median(sorting), "ms");
     bench::row("ratio folder change / bare scan", bench::median(change) / floor, "");
     bench::row("ratio toggle to *.wav / bare scan", bench::median(narrow) / floor, "");
     bench::row("ratio toggle to *.* / bare scan", bench::median(widen) / floor, "");
     bench::row("ratio listing alone / bare scan", bench::median(listing) / floor, "");
+    bench::row("ratio file system's scan / bare scan", bench::median(scan) / floor, "");
     return count > 0 ? 0 : 1;
 }

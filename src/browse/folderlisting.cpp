@@ -22,58 +22,64 @@ bool isDigit(char32_t c)
     return c >= u'0' && c <= u'9';
 }
 
-// Appends a digit run as '0', the count of its significant digits, then those digits, so
-// that runs compare by value in plain byte order. `digits(i)` gives the i-th character.
-template <typename Digits>
-qsizetype appendDigitRun(std::string& key, const Digits& digits, qsizetype begin, qsizetype end)
+// A key never takes more than this many bytes per byte of its name: a one-digit run grows
+// to three bytes, and folding turns no UTF-8 sequence into one more than half as long again.
+constexpr size_t kKeyBytesPerNameByte = 3;
+
+// Writes a digit run as '0', the count of its significant digits, then those digits, so that
+// runs compare by value in plain byte order. `digits(i)` gives the i-th character. Returns
+// the end of the run in the name; `out` moves past what was written.
+template <typename Digits> qsizetype writeDigitRun(char*& out, const Digits& digits, qsizetype begin, qsizetype end)
 {
     while (begin < end && digits(begin) == u'0')
         ++begin;
     qsizetype stop = begin;
     while (stop < end && isDigit(digits(stop)))
         ++stop;
-    key.push_back('0');
-    key.push_back(static_cast<char>(std::min<qsizetype>(stop - begin, 0xff)));
+    *out++ = '0';
+    *out++ = static_cast<char>(std::min<qsizetype>(stop - begin, 0xff));
     for (qsizetype i = begin; i < stop; ++i)
-        key.push_back(static_cast<char>(digits(i)));
+        *out++ = static_cast<char>(digits(i));
     return stop;
 }
 
-void appendUtf8(std::string& key, char32_t c)
+void writeUtf8(char*& out, char32_t c)
 {
     if (c < 0x80) {
-        key.push_back(static_cast<char>(c));
+        *out++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        const char b[] = { static_cast<char>(0xc0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3f)) };
-        key.append(b, 2);
+        *out++ = static_cast<char>(0xc0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3f));
     } else if (c < 0x10000) {
-        const char b[] = { static_cast<char>(0xe0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3f)),
-                           static_cast<char>(0x80 | (c & 0x3f)) };
-        key.append(b, 3);
+        *out++ = static_cast<char>(0xe0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        *out++ = static_cast<char>(0x80 | (c & 0x3f));
     } else {
-        const char b[] = { static_cast<char>(0xf0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3f)),
-                           static_cast<char>(0x80 | ((c >> 6) & 0x3f)), static_cast<char>(0x80 | (c & 0x3f)) };
-        key.append(b, 4);
+        *out++ = static_cast<char>(0xf0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        *out++ = static_cast<char>(0x80 | (c & 0x3f));
     }
 }
 
-// Appends the sort key of a name to `key`: folded letters in UTF-8 (whose byte order is the
-// order of the code points) and digit runs by value. One pass over the name; a name beyond
-// ASCII is decoded once into a buffer on the stack and each character folded once.
-void appendSortKey(std::string& key, const char* name, qsizetype size)
+// Writes the sort key of a name from `out` on (room for kKeyBytesPerNameByte bytes per byte
+// of the name) and returns its end: folded letters in UTF-8, whose byte order is the order
+// of the code points, and digit runs by value. One pass over the name; a name beyond ASCII
+// is decoded once into a buffer on the stack and each character folded once.
+char* writeSortKey(char* out, const char* name, qsizetype size)
 {
     if (isAscii(QByteArrayView(name, size))) {
         const auto at = [&](qsizetype i) { return char32_t(static_cast<unsigned char>(name[i])); };
         for (qsizetype i = 0; i < size;) {
             const char c = name[i];
-            if (isDigit(char32_t(c))) {
-                i = appendDigitRun(key, at, i, size);
+            if (c >= '0' && c <= '9') {
+                i = writeDigitRun(out, at, i, size);
             } else {
-                key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+                *out++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
                 ++i;
             }
         }
-        return;
+        return out;
     }
     // The display text's characters, as displayName() decodes them (invalid bytes become
     // replacement characters), without a QString per name.
@@ -84,55 +90,57 @@ void appendSortKey(std::string& key, const char* name, qsizetype size)
     for (qsizetype i = 0; i < length;) {
         char32_t c = text[i].unicode();
         if (isDigit(c)) {
-            i = appendDigitRun(key, at, i, length);
+            i = writeDigitRun(out, at, i, length);
             continue;
         }
         ++i;
+        if (c < 0x80) {
+            *out++ = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            continue;
+        }
         if (QChar::isHighSurrogate(c) && i < length && text[i].isLowSurrogate())
             c = QChar::surrogateToUcs4(char16_t(c), text[i++].unicode());
-        appendUtf8(key, QChar::toCaseFolded(c));
+        writeUtf8(out, QChar::toCaseFolded(c));
     }
+    return out;
 }
 
-// A name's place in the sort: its key, in an arena shared by all keys, with the key's first
-// eight bytes as a number, which settles most comparisons without touching the arena.
+// A name's place in the sort: its key, in an arena shared by the keys of a slice, with the
+// key's first sixteen bytes as two numbers, which settle most comparisons without touching
+// the arena.
 struct SortItem {
-    std::uint64_t head = 0;
+    std::uint64_t head[2] = { 0, 0 };
     const char* key = nullptr;
     std::uint32_t length = 0;
     std::uint32_t index = 0; // into the names
 };
 
-std::uint64_t keyHead(const char* key, std::uint32_t length)
+constexpr std::uint32_t kHeadBytes = 16;
+
+std::uint64_t headWord(const char* key, std::uint32_t length, std::uint32_t from)
 {
-    std::uint64_t head = 0;
-    for (std::uint32_t i = 0; i < 8; ++i)
-        head = (head << 8) | (i < length ? static_cast<unsigned char>(key[i]) : 0u);
-    return head;
+    std::uint64_t word = 0;
+    for (std::uint32_t i = from; i < from + 8; ++i)
+        word = (word << 8) | (i < length ? static_cast<unsigned char>(key[i]) : 0u);
+    return word;
 }
 
 // Builds the keys of names[begin, end) into `arena` and their items into `items`.
-void makeItems(const std::vector<QByteArray>& names, size_t begin, size_t end, std::string& arena,
+void makeItems(const std::vector<QByteArray>& names, size_t begin, size_t end, std::unique_ptr<char[]>& arena,
                std::vector<SortItem>& items)
 {
     size_t bytes = 0;
     for (size_t i = begin; i < end; ++i)
-        bytes += size_t(names[i].size()) + 4;
-    arena.clear();
-    arena.reserve(bytes);
-    std::vector<std::uint32_t> offsets;
-    offsets.reserve(end - begin + 1);
-    for (size_t i = begin; i < end; ++i) {
-        offsets.push_back(std::uint32_t(arena.size()));
-        appendSortKey(arena, names[i].constData(), names[i].size());
-    }
-    offsets.push_back(std::uint32_t(arena.size()));
-    // Only now has the arena stopped moving.
+        bytes += size_t(names[i].size());
+    arena.reset(new char[bytes * kKeyBytesPerNameByte + 1]);
+    char* out = arena.get();
     for (size_t i = begin; i < end; ++i) {
         SortItem& item = items[i];
-        item.key = arena.data() + offsets[i - begin];
-        item.length = offsets[i - begin + 1] - offsets[i - begin];
-        item.head = keyHead(item.key, item.length);
+        item.key = out;
+        out = writeSortKey(out, names[i].constData(), names[i].size());
+        item.length = std::uint32_t(out - item.key);
+        item.head[0] = headWord(item.key, item.length, 0);
+        item.head[1] = headWord(item.key, item.length, 8);
         item.index = std::uint32_t(i);
     }
 }
@@ -144,9 +152,8 @@ constexpr size_t kParallelFrom = 16384;
 
 std::string naturalSortKey(const QByteArray& nativeName)
 {
-    std::string key;
-    key.reserve(static_cast<size_t>(nativeName.size()) + 4);
-    appendSortKey(key, nativeName.constData(), nativeName.size());
+    std::string key(size_t(nativeName.size()) * kKeyBytesPerNameByte, '\0');
+    key.resize(size_t(writeSortKey(key.data(), nativeName.constData(), nativeName.size()) - key.data()));
     return key;
 }
 
@@ -156,10 +163,12 @@ void sortForDisplay(std::vector<QByteArray>& names)
     if (n < 2)
         return;
     const auto before = [&names](const SortItem& a, const SortItem& b) {
-        if (a.head != b.head)
-            return a.head < b.head;
-        if (a.length > 8 && b.length > 8) {
-            const int c = std::memcmp(a.key + 8, b.key + 8, std::min(a.length, b.length) - 8);
+        if (a.head[0] != b.head[0])
+            return a.head[0] < b.head[0];
+        if (a.head[1] != b.head[1])
+            return a.head[1] < b.head[1];
+        if (a.length > kHeadBytes && b.length > kHeadBytes) {
+            const int c = std::memcmp(a.key + kHeadBytes, b.key + kHeadBytes, std::min(a.length, b.length) - kHeadBytes);
             if (c != 0)
                 return c < 0;
         }
@@ -171,7 +180,7 @@ void sortForDisplay(std::vector<QByteArray>& names)
     // Large folders: each thread keys and sorts a slice, then the slices are merged in pairs.
     const size_t threads = n < kParallelFrom ? 1 : size_t(std::clamp(QThread::idealThreadCount(), 1, 8));
     std::vector<SortItem> items(n);
-    std::vector<std::string> arenas(threads);
+    std::vector<std::unique_ptr<char[]>> arenas(threads);
     std::vector<size_t> bounds;
     for (size_t t = 0; t <= threads; ++t)
         bounds.push_back(n * t / threads);

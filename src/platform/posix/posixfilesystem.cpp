@@ -1,5 +1,6 @@
 #include "posixfilesystem.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <dirent.h>
@@ -32,6 +33,12 @@ Listing PosixFileSystem::list(const QByteArray& folder) const
         ::close(dirFd);
         return result;
     }
+    // A folder's size is about 20 to 30 bytes per entry on the common file systems: room for
+    // its entries at once, not a vector that grows by doubling through a large folder.
+    struct stat folderStat {
+    };
+    if (::fstat(dirFd, &folderStat) == 0 && folderStat.st_size > 0)
+        result.entries.reserve(size_t(std::min<off_t>(folderStat.st_size / 24, off_t(1) << 22)));
     errno = 0;
     while (const dirent* e = ::readdir(dir)) {
         const char* name = e->d_name;
