@@ -121,6 +121,14 @@ private:
     QByteArray m_root;
 };
 
+// A drive letter named by the environment ("R:"), as scripts/windows/test maps them in the
+// Wine prefix: Wine's file access goes by the prefix's drive links, not by DefineDosDevice.
+QByteArray driveFromEnvironment(const char* name)
+{
+    const QByteArray letter = qgetenv(name).left(1).toUpper();
+    return letter.isEmpty() ? QByteArray() : letter + ":\\";
+}
+
 void pickDrive(DriveListBox* box, const QByteArray& drive)
 {
     const int index = box->findData(drive);
@@ -253,6 +261,8 @@ private slots:
         SetFileAttributesW(systemPath(childPath(root, "hiddensub")).c_str(), FILE_ATTRIBUTE_HIDDEN);
 
         const Listing listing = WindowsFileSystem().list(root);
+        for (const char* marked : { "hidden.wav", "system.wav", "hiddensub" }) // so the folder can go
+            SetFileAttributesW(systemPath(childPath(root, marked)).c_str(), FILE_ATTRIBUTE_NORMAL);
         QVERIFY2(listing.ok, qPrintable(listing.error));
         const std::vector<QByteArray> files = matchingFiles(listing, u"*.*");
         QByteArrayList expected = shown;
@@ -271,6 +281,9 @@ private slots:
             QVERIFY2(framesDecoded(composePlayPath(root, name), &error) == 2205,
                      qPrintable(displayName(name) + QStringLiteral(": ") + error));
         }
+        // Names the Win32 layer would bend are removed by their "\\?\" form.
+        for (const QByteArray& name : shown)
+            DeleteFileW(systemPath(childPath(root, name)).c_str());
     }
 
     // Windows allows a lone surrogate in a name; its WTF-8 form must come back as the very
@@ -433,14 +446,20 @@ private slots:
     void mainWindowOnRealDrives()
     {
         QTemporaryDir dir;
-        const QByteArray base = nativeFolder(dir);
-        QVERIFY(writeBytes(childPath(base, "DING.WAV"), wavBytes()));
-        QVERIFY(CreateDirectoryW(systemPath(childPath(base, "SOUNDS")).c_str(), nullptr));
-        QVERIFY(writeBytes(childPath(childPath(base, "SOUNDS"), "DING.WAV"), wavBytes()));
-        MappedDrive drive(base);
-        MappedDrive gone(childPath(base, "missing"));
-        QVERIFY(!drive.root().isEmpty() && !gone.root().isEmpty());
-        const QByteArray r = drive.root();
+        MappedDrive mapped(nativeFolder(dir));
+        MappedDrive mappedToNothing(childPath(nativeFolder(dir), "missing"));
+        QByteArray r = driveFromEnvironment("AMBREL_TEST_DRIVE");
+        if (r.isEmpty())
+            r = mapped.root();
+        QByteArray gone = driveFromEnvironment("AMBREL_TEST_UNAVAILABLE_DRIVE");
+        if (gone.isEmpty())
+            gone = mappedToNothing.root();
+        QVERIFY(!gone.isEmpty());
+        if (r.isEmpty() || !WindowsFileSystem().list(r).ok)
+            QSKIP("No drive letter could be mapped to a folder here (under Wine, AMBREL_TEST_DRIVE names one).");
+        QVERIFY(writeBytes(childPath(r, "DING.WAV"), wavBytes()));
+        CreateDirectoryW(systemPath(childPath(r, "SOUNDS")).c_str(), nullptr);
+        QVERIFY(writeBytes(childPath(childPath(r, "SOUNDS"), "DING.WAV"), wavBytes()));
 
         std::vector<wchar_t> before(MAX_PATH + 1);
         GetCurrentDirectoryW(MAX_PATH, before.data());
@@ -463,8 +482,10 @@ private slots:
         play->click();
         QCOMPARE(sound.calls.back().path, r + "SOUNDS\\DING.WAV");
 
-        // Up to the root: "R:\" + DING.WAV.
-        QVERIFY(folders->setPath(r));
+        // Up to the root, as the user goes there: its row, the first one of the folder list.
+        const QPoint rootRow = folders->visualRect(folders->model()->index(0, 0)).center();
+        QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, rootRow);
+        QTest::mouseDClick(folders->viewport(), Qt::LeftButton, {}, rootRow);
         QCOMPARE(folders->Path(), r);
         play->click();
         QCOMPARE(sound.calls.back().path, r);
@@ -486,15 +507,20 @@ private slots:
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box);
             title = box->windowTitle();
-            for (QAbstractButton* b : box->buttons())
+            QAbstractButton* cancel = nullptr;
+            for (QAbstractButton* b : box->buttons()) {
                 buttons << b->text().remove(u'&');
-            box->button(QMessageBox::Cancel)->click();
+                if (buttons.back() == QStringLiteral("Cancel"))
+                    cancel = b;
+            }
+            QVERIFY(cancel);
+            cancel->click();
         });
-        pickDrive(drives, gone.root());
+        pickDrive(drives, gone);
         QCOMPARE(title, QStringLiteral("Device Unavailable"));
         buttons.sort();
         QCOMPARE(buttons, QStringList({ QStringLiteral("Cancel"), QStringLiteral("Retry") }));
-        QCOMPARE(drives->Drive(), gone.root());
+        QCOMPARE(drives->Drive(), gone);
         QCOMPARE(folders->Path(), childPath(r, "SOUNDS"));
         QCOMPARE(files->Path(), childPath(r, "SOUNDS"));
     }

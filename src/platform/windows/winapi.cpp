@@ -16,6 +16,9 @@ std::wstring widePath(const QByteArray& path)
 
 std::wstring systemPath(const QByteArray& path)
 {
+    // Device paths ("\\.\NUL", "\\.\pipe\...") go as they are.
+    if (path.startsWith("\\\\.\\"))
+        return widePath(path);
     // The prefix turns off the Win32 layer's rewriting of the path, "/" to "\" among it, so
     // the path is given the plain form first.
     const std::wstring wide = widePath(cleanFolderPath(path));
