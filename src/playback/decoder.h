@@ -32,7 +32,8 @@ public:
     };
 
     // Opens a regular file (folders, FIFOs and devices are refused without blocking). The
-    // path is native: the file system's bytes on POSIX, WTF-8 on Windows.
+    // path is native: the file system's bytes on POSIX, WTF-8 on Windows. Each platform
+    // implements it in its own folder (platform/<name>/soundfile.cpp).
     static std::unique_ptr<Decoder> openFile(const QByteArray& path, QString* error);
     // Decodes from memory the caller keeps alive; used by the fuzzer and tests.
     static std::unique_ptr<Decoder> openMemory(const void* data, std::size_t size, QString* error);
