@@ -4,6 +4,16 @@
 
 #include <time.h>
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace ambrel {
 
 namespace {
@@ -55,6 +65,19 @@ template <typename Value> QString compose(QStringView prefix, qsizetype length, 
 
 std::tm SystemClock::now() const
 {
+#ifdef _WIN32
+    // Windows applies a change of time zone to GetLocalTime by itself.
+    SYSTEMTIME st {};
+    GetLocalTime(&st);
+    std::tm local {};
+    local.tm_year = st.wYear - 1900;
+    local.tm_mon = st.wMonth - 1;
+    local.tm_mday = st.wDay;
+    local.tm_hour = st.wHour;
+    local.tm_min = st.wMinute;
+    local.tm_sec = st.wSecond;
+    return local;
+#else
     const auto mono = std::chrono::steady_clock::now();
     if (!m_zoneRead || mono - m_zoneReadAt >= kZoneCheck) {
         // Re-reads TZ, and /etc/localtime when it has changed; localtime_r alone never does.
@@ -67,6 +90,7 @@ std::tm SystemClock::now() const
     std::tm local {};
     ::localtime_r(&real.tv_sec, &local);
     return local;
+#endif
 }
 
 QTime SystemClock::currentTime() const
