@@ -26,8 +26,9 @@ WINDOWS_DLLS = {
     "uxtheme.dll", "version.dll", "winmm.dll", "winspool.drv", "ws2_32.dll", "wtsapi32.dll",
     "xinput1_4.dll",
 }
-# The Qt plugins that must sit in their folders beside the program.
-PLUGINS = {"platforms/qwindows.dll", "styles/qwindowsvistastyle.dll"}
+# The Qt plugins that must sit in their folders beside the program: the window system, the
+# native style, and the reader of the program's .ico pictures.
+PLUGINS = {"platforms/qwindows.dll", "styles/qwindowsvistastyle.dll", "imageformats/qico.dll"}
 
 
 def is_windows_dll(name):
