@@ -88,7 +88,11 @@ std::tm SystemClock::now() const
     timespec real {};
     ::clock_gettime(CLOCK_REALTIME, &real);
     std::tm local {};
+#ifdef _WIN32
+    ::localtime_s(&local, &real.tv_sec);
+#else
     ::localtime_r(&real.tv_sec, &local);
+#endif
     return local;
 #endif
 }
