@@ -28,18 +28,14 @@ constexpr const char* kWindowArgument = "--window";
 constexpr const char* kSoundName = "tone.wav";
 
 // A weston of the test's own on its headless backend, its socket in a private runtime
-// folder; it stops with the object.
-class PrivateWeston
+// folder.
+class PrivateWeston : public PrivateServer
 {
 public:
     static constexpr const char* kSocket = "wayland-ambrel";
 
     bool start(QString* why)
     {
-        if (!m_dir.isValid()) {
-            *why = QStringLiteral("no temporary folder");
-            return false;
-        }
         // The backend's name lost its ".so" in weston 12.
         QProcess version;
         version.start(QStringLiteral("weston"), { QStringLiteral("--version") });
@@ -64,48 +60,15 @@ public:
         }
         ini.close();
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+        QProcessEnvironment env = privateEnvironment();
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("DISPLAY"));
-        m_server.setProcessEnvironment(env);
-        m_server.setProcessChannelMode(QProcess::MergedChannels);
-        m_server.start(QStringLiteral("weston"),
-                       { QStringLiteral("--backend=") + backend, QStringLiteral("--socket=") + QLatin1String(kSocket),
-                         QStringLiteral("--config=") + config, QStringLiteral("--width=1280"),
-                         QStringLiteral("--height=800"), QStringLiteral("--idle-time=0") });
-        if (!m_server.waitForStarted(5000)) {
-            *why = QStringLiteral("weston did not start: ") + m_server.errorString();
-            return false;
-        }
-        const QString socket = m_dir.filePath(QLatin1String(kSocket));
-        for (int i = 0; i < 200 && !QFile::exists(socket) && m_server.state() == QProcess::Running; ++i)
-            QThread::msleep(25);
-        if (!QFile::exists(socket)) {
-            m_server.waitForFinished(100);
-            *why = QStringLiteral("weston made no socket: ") + QString::fromLocal8Bit(m_server.readAll());
-            return false;
-        }
-        return true;
+        return launch(QStringLiteral("weston"),
+                      { QStringLiteral("--backend=") + backend, QStringLiteral("--socket=") + QLatin1String(kSocket),
+                        QStringLiteral("--config=") + config, QStringLiteral("--width=1280"),
+                        QStringLiteral("--height=800"), QStringLiteral("--idle-time=0") },
+                      env, m_dir.filePath(QLatin1String(kSocket)), why);
     }
-
-    QString runtimeDir() const { return m_dir.path(); }
-    QString log() { return QString::fromLocal8Bit(m_server.readAll()); }
-
-    ~PrivateWeston()
-    {
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.terminate();
-            if (!m_server.waitForFinished(3000)) {
-                m_server.kill();
-                m_server.waitForFinished(3000);
-            }
-        }
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_server;
 };
 
 // The child: the program's window on whatever platform the environment names, in the
@@ -180,7 +143,7 @@ private slots:
         QProcess window;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), weston.runtimeDir());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), weston.dir());
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), QLatin1String(PrivateWeston::kSocket));
         env.remove(QStringLiteral("DISPLAY"));
         env.insert(QStringLiteral("PULSE_SERVER"), QString::fromLocal8Bit(pulse.serverString()));
