@@ -38,6 +38,7 @@ public:
     {
         // The backend's name lost its ".so" in weston 12.
         QProcess version;
+        version.setProcessChannelMode(QProcess::MergedChannels);
         version.start(QStringLiteral("weston"), { QStringLiteral("--version") });
         if (!version.waitForFinished(10000)) {
             *why = QStringLiteral("weston --version: ") + version.errorString();
