@@ -9,18 +9,26 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <csignal>
+#include <future>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 using namespace ambrel;
 using namespace std::chrono_literals;
@@ -212,6 +220,116 @@ std::vector<float> describedOutput(const QString& description)
     return out;
 }
 
+
+// An open that never answers for paths with a "stuck" folder in them, as on a share whose
+// server went away, until the test lets it go; every other path opens as usual. Letting go
+// on destruction, it waits until every caller has come back out.
+class DeadShare
+{
+public:
+    ~DeadShare()
+    {
+        release();
+        std::unique_lock lock(m_state->mutex);
+        m_state->changed.wait_for(lock, 10s, [&] { return m_state->waiting == 0; });
+    }
+    std::function<std::unique_ptr<Decoder>(const QByteArray&, QString*)> opener() const
+    {
+        return [state = m_state](const QByteArray& path, QString* error) -> std::unique_ptr<Decoder> {
+            if (!path.contains("stuck"))
+                return Decoder::openFile(path, error);
+            std::unique_lock lock(state->mutex);
+            ++state->entered;
+            ++state->waiting;
+            state->changed.notify_all();
+            state->changed.wait(lock, [&] { return state->released; });
+            --state->waiting;
+            state->changed.notify_all();
+            *error = QStringLiteral("the share went away");
+            return nullptr;
+        };
+    }
+    // Waits until `n` opens in all have come in and are stuck.
+    bool waitForOpens(int n)
+    {
+        std::unique_lock lock(m_state->mutex);
+        return m_state->changed.wait_for(lock, 10s, [&] { return m_state->entered >= n; });
+    }
+    void release()
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->released = true;
+        m_state->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false;
+        int entered = 0;
+        int waiting = 0;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+// Ends the service on a thread of its own, as the program ends when its window closes.
+// False when that did not come back within `deadline`; it is then let finish (the share let
+// go first), so nothing it reports to outlives the test.
+bool endsWithin(std::unique_ptr<SdlSoundService> service, std::chrono::milliseconds deadline, DeadShare* share)
+{
+    std::promise<void> ended;
+    std::future<void> done = ended.get_future();
+    std::thread ender([&service, &ended] {
+        service.reset();
+        ended.set_value();
+    });
+    const bool inTime = done.wait_for(deadline) == std::future_status::ready;
+    if (!inTime && share)
+        share->release();
+    ender.join();
+    return inTime;
+}
+
+bool isFinal(PlayOutcome o)
+{
+    return o != PlayOutcome::Started;
+}
+
+QString outcomeName(PlayOutcome o)
+{
+    switch (o) {
+    case PlayOutcome::Started: return QStringLiteral("Started");
+    case PlayOutcome::Finished: return QStringLiteral("Finished");
+    case PlayOutcome::Replaced: return QStringLiteral("Replaced");
+    case PlayOutcome::NotPlayable: return QStringLiteral("NotPlayable");
+    case PlayOutcome::NoDevice: return QStringLiteral("NoDevice");
+    case PlayOutcome::DeviceLost: return QStringLiteral("DeviceLost");
+    case PlayOutcome::Stopped: return QStringLiteral("Stopped");
+    }
+    return QStringLiteral("?");
+}
+
+// Every request has exactly one final outcome, after its Started if it has one; the final
+// outcomes come in the order of the requests, and no request's Started comes before the
+// final outcome of the one before it.
+void checkReportOrder(const std::vector<PlayReport>& reports, std::uint64_t requests)
+{
+    std::uint64_t finalised = 0; // requests 1..finalised have their final outcome
+    std::vector<int> finals(requests + 1, 0);
+    for (const PlayReport& r : reports) {
+        const QString what = QStringLiteral("%1 of request %2").arg(outcomeName(r.outcome)).arg(r.request);
+        QVERIFY2(r.request >= 1 && r.request <= requests, qPrintable(what));
+        QVERIFY2(r.request == finalised + 1, qPrintable(what + QStringLiteral(" while request %1 has not ended")
+                                                                   .arg(finalised + 1)));
+        if (isFinal(r.outcome)) {
+            ++finals[r.request];
+            finalised = r.request;
+        }
+    }
+    for (std::uint64_t i = 1; i <= requests; ++i)
+        QVERIFY2(finals[i] == 1, qPrintable(QStringLiteral("request %1 ended %2 times").arg(i).arg(finals[i])));
+}
 } // namespace
 
 class TestPlayback : public QObject
@@ -231,6 +349,10 @@ private slots:
         m_raw = file("device.raw");
         qputenv("SDL_AUDIODRIVER", "disk");
         qputenv("SDL_DISKAUDIOFILE", m_raw);
+#ifndef _WIN32
+        // A device whose pipe has lost its reader fails its writes rather than ending the test.
+        std::signal(SIGPIPE, SIG_IGN);
+#endif
     }
 
     void init() { qputenv("SDL_AUDIODRIVER", "disk"); }
@@ -738,6 +860,186 @@ private slots:
         QVERIFY(reports.waitFor(3, PlayOutcome::Finished));
         QCOMPARE(service.play(path.constData(), SND_ASYNC), 1u);
         QVERIFY(reports.waitFor(4, PlayOutcome::Finished));
+    }
+
+    // A file system that never answers an open (a hard-mounted share whose server went away)
+    // holds nothing: what played stops, a later play of a file elsewhere is heard, and the
+    // service ends at once with an open still stuck.
+    void deadShareHoldsNothing()
+    {
+        DeadShare share;
+        Reports reports;
+        SdlSoundService::Options options = diskOptions(reports);
+        options.openFile = share.opener();
+        auto service = std::make_unique<SdlSoundService>(options);
+        const auto letGo = qScopeGuard([&] { share.release(); }); // before the service ends, on a failure
+        const QByteArray near = file("near.wav");
+        QVERIFY(fixtures::writeSound(near, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 48000,
+                                     fixtures::tone(440, 48000)));
+        const QByteArray far = childPath(childPath(folder(), "stuck"), "far.wav");
+        service->play(near.constData(), SND_ASYNC);
+        QVERIFY(reports.waitFor(1, PlayOutcome::Started));
+        service->play(far.constData(), SND_ASYNC);
+        QVERIFY(share.waitForOpens(1));
+        QVERIFY(reports.waitFor(1, PlayOutcome::Replaced));
+        service->play(near.constData(), SND_ASYNC);
+        QVERIFY(reports.waitFor(3, PlayOutcome::Finished));
+        QCOMPARE(reports.outcomesOf(2), std::vector { PlayOutcome::Replaced });
+        QCOMPARE(reports.outcomesOf(3), (std::vector { PlayOutcome::Started, PlayOutcome::Finished }));
+        service->play(far.constData(), SND_ASYNC);
+        QVERIFY(share.waitForOpens(2));
+        QVERIFY2(endsWithin(std::move(service), 5s, &share), "the service did not end with an open stuck");
+        QCOMPARE(reports.outcomesOf(4), std::vector { PlayOutcome::Stopped });
+        checkReportOrder(reports.all(), 4);
+    }
+
+    // Each row is a sequence of play requests and other steps; every request must come to
+    // exactly one end, in order, and each request's reports must be one of those allowed.
+    //   play long|short|bad|stuck   a 3 s tone, a 0.1 s tone, a file that is no sound, an
+    //                               open that never answers
+    //   started N, final N          wait until request N has started or ended
+    //   close, stop                 close the device; end the service (it always ends last)
+    //   lose device                 (first) the device is lost once it has played sound
+    void everyRequestEndsOnce_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("expected"); // per request: allowed report sequences, '|' between
+        QTest::newRow("plays to its end") << QStringList { "play short", "final 1" }
+                                          << QStringList { "Started Finished" };
+        QTest::newRow("replaced while it plays")
+            << QStringList { "play long", "started 1", "play short", "final 2" }
+            << QStringList { "Started Replaced", "Started Finished" };
+        QTest::newRow("a newer one that is no sound")
+            << QStringList { "play long", "started 1", "play bad", "final 2" }
+            << QStringList { "Started Replaced", "NotPlayable" };
+        QTest::newRow("a burst") << QStringList { "play short", "play short", "play short", "play short", "final 4" }
+                                 << QStringList { "Replaced|Started Replaced", "Replaced|Started Replaced",
+                                                  "Replaced|Started Replaced", "Started Finished" };
+        QTest::newRow("device closed with one handed over, not started")
+            << QStringList { "play long", "play long", "close" }
+            << QStringList { "Replaced|Started Replaced", "Stopped|Started Stopped" };
+        QTest::newRow("device closed while it plays") << QStringList { "play long", "started 1", "close" }
+                                                      << QStringList { "Started Stopped" };
+        QTest::newRow("played again after a close")
+            << QStringList { "play long", "started 1", "close", "play short", "final 2" }
+            << QStringList { "Started Stopped", "Started Finished" };
+        QTest::newRow("pending at stop")
+            << QStringList { "play long", "started 1", "play short", "play short", "stop" }
+            << QStringList { "Started Replaced|Started Stopped", "Replaced|Started Replaced|Stopped|Started Stopped",
+                             "Stopped|Started Stopped" };
+        QTest::newRow("an open that never answers, then another")
+            << QStringList { "play stuck", "play short", "final 2" } << QStringList { "Replaced", "Started Finished" };
+        QTest::newRow("stop while an open never answers")
+            << QStringList { "play long", "started 1", "play stuck", "stop" }
+            << QStringList { "Started Replaced|Started Stopped", "Stopped" };
+#ifndef _WIN32
+        QTest::newRow("device lost while it plays") << QStringList { "lose device", "play long", "final 1" }
+                                                    << QStringList { "Started DeviceLost" };
+#endif
+    }
+    void everyRequestEndsOnce()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, expected);
+        const QByteArray longSound = file("seq-long.wav");
+        const QByteArray shortSound = file("seq-short.wav");
+        const QByteArray bad = file("seq-bad.wav");
+        const QByteArray stuck = childPath(childPath(folder(), "stuck"), "x.wav");
+        QVERIFY(fixtures::writeSound(longSound, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 48000 * 3,
+                                     fixtures::tone(440, 48000)));
+        QVERIFY(fixtures::writeSound(shortSound, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 4800,
+                                     fixtures::tone(660, 48000)));
+        {
+            QFile f(QString::fromLocal8Bit(bad));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("this is no sound");
+        }
+#ifndef _WIN32
+        // The device writes into a pipe whose reader goes away once it has heard sound.
+        std::thread listener;
+        const QByteArray pipe = file("device.fifo");
+        const auto restoreDevice = qScopeGuard([&] {
+            if (listener.joinable())
+                listener.join();
+            qputenv("SDL_DISKAUDIOFILE", m_raw);
+            ::unlink(pipe.constData());
+        });
+        if (steps.first() == QStringLiteral("lose device")) {
+            steps.removeFirst();
+            ::unlink(pipe.constData());
+            QVERIFY(::mkfifo(pipe.constData(), 0600) == 0);
+            qputenv("SDL_DISKAUDIOFILE", pipe);
+            listener = std::thread([pipe] {
+                const int fd = ::open(pipe.constData(), O_RDONLY | O_CLOEXEC);
+                float buffer[1024];
+                for (int reads = 0; fd >= 0 && reads < 100000; ++reads) {
+                    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                    if (n <= 0 || std::any_of(buffer, buffer + n / sizeof(float), [](float x) { return x != 0; }))
+                        break;
+                }
+                if (fd >= 0)
+                    ::close(fd);
+            });
+        }
+#endif
+        DeadShare share;
+        Reports reports;
+        SdlSoundService::Options options = diskOptions(reports);
+        options.openFile = share.opener();
+        auto service = std::make_unique<SdlSoundService>(options);
+        const auto letGo = qScopeGuard([&] { share.release(); }); // before the service ends, on a failure
+        std::uint64_t requests = 0;
+        bool ended = false;
+        for (const QString& step : steps) {
+            const QStringList words = step.split(u' ');
+            if (words[0] == QStringLiteral("play")) {
+                const QByteArray& path = words[1] == QStringLiteral("long")    ? longSound
+                                         : words[1] == QStringLiteral("short") ? shortSound
+                                         : words[1] == QStringLiteral("bad")   ? bad
+                                                                               : stuck;
+                service->play(path.constData(), SND_ASYNC);
+                ++requests;
+                if (words[1] == QStringLiteral("stuck"))
+                    QVERIFY(share.waitForOpens(1));
+            } else if (words[0] == QStringLiteral("started")) {
+                QVERIFY(reports.waitFor(words[1].toULongLong(), PlayOutcome::Started));
+            } else if (words[0] == QStringLiteral("final")) {
+                const std::uint64_t id = words[1].toULongLong();
+                const auto hasEnded = [&] {
+                    const std::vector<PlayOutcome> outcomes = reports.outcomesOf(id);
+                    return std::any_of(outcomes.begin(), outcomes.end(), isFinal);
+                };
+                const auto deadline = std::chrono::steady_clock::now() + 10s;
+                while (!hasEnded() && std::chrono::steady_clock::now() < deadline)
+                    QTest::qSleep(5);
+                QVERIFY2(hasEnded(), qPrintable(step));
+            } else if (words[0] == QStringLiteral("close")) {
+                service->closeDevice();
+            } else {
+                QVERIFY(words[0] == QStringLiteral("stop"));
+                QVERIFY2(endsWithin(std::move(service), 5s, &share), "the service did not end");
+                ended = true;
+            }
+        }
+        if (!ended)
+            QVERIFY2(endsWithin(std::move(service), 5s, &share), "the service did not end");
+
+        const std::vector<PlayReport> all = reports.all();
+        QStringList got;
+        for (const PlayReport& r : all)
+            got << QStringLiteral("%1:%2").arg(r.request).arg(outcomeName(r.outcome));
+        QCOMPARE(requests, std::uint64_t(expected.size()));
+        for (std::uint64_t i = 1; i <= requests; ++i) {
+            QStringList mine;
+            for (PlayOutcome o : reports.outcomesOf(i))
+                mine << outcomeName(o);
+            QStringList allowed;
+            for (const QString& a : expected[int(i - 1)].split(u'|'))
+                allowed << a.trimmed();
+            QVERIFY2(allowed.contains(mine.join(u' ')),
+                     qPrintable(QStringLiteral("request %1: %2 (all: %3)").arg(i).arg(mine.join(u' '), got.join(u' '))));
+        }
+        checkReportOrder(all, requests);
     }
 
     void rejectsSynchronousAndNull()

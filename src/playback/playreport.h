@@ -16,6 +16,7 @@ enum class PlayOutcome {
     NotPlayable, // no sound could be had from the path; `detail` says why
     NoDevice, // no sound output could be opened; `detail` says why
     DeviceLost, // the output went away while it played
+    Stopped, // the device was closed, or the service ended, before it played to its end
 };
 
 struct PlayReport {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -24,9 +25,143 @@ constexpr std::size_t kHeadStartFrames = 8192; // about 170 ms at 48 kHz
 constexpr std::int64_t kDecodeFrames = 1024;
 constexpr std::size_t kTransferFrames = 4096;
 constexpr auto kFeedInterval = std::chrono::milliseconds(5);
+constexpr std::size_t kSourceFrames = 1 << 15; // decoded, at the file's rate
 
-// One play request from the moment its file is open: the worker's decoder and rate
-// converter, and the ring and flags it shares with the mixer.
+// A doorbell the worker waits at: play requests and the sources below ring it. A source
+// keeps its own share of it, so it may outlive the service.
+struct Doorbell {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool sourceRang = false; // under `mutex`
+};
+
+// Opens and decodes one request's file on a thread of its own. Opening or reading a file
+// on a share whose server went away can block for ever; then only this thread waits. The
+// worker abandons a source it no longer wants and never waits for one: the thread ends
+// once its call comes back, if it ever does, and holds nothing of the service but this
+// object and the doorbell.
+class Source
+{
+public:
+    enum class State { Opening, Ready, Failed };
+
+    // Starts the thread: it opens `path` and decodes a head start for the device's rate,
+    // then rings the bell, and goes on decoding as the worker takes the frames.
+    static std::shared_ptr<Source> start(QByteArray path, const SdlSoundService::Options& options,
+                                         std::shared_ptr<Doorbell> bell)
+    {
+        auto source = std::shared_ptr<Source>(new Source);
+        std::thread([source, path = std::move(path), open = options.openFile, deviceRate = options.deviceRate,
+                     bell = std::move(bell)] {
+            source->run(path, open, deviceRate, *bell);
+        }).detach();
+        return source;
+    }
+
+    State state(QString* error, int* sampleRate)
+    {
+        std::lock_guard lock(m_mutex);
+        *error = m_error;
+        *sampleRate = m_sampleRate;
+        return m_state;
+    }
+
+    // Decoded stereo frames at the file's rate; never blocks. `ended` is set when there are
+    // no more to come.
+    std::size_t read(float* frames, std::size_t count, bool* ended)
+    {
+        const bool done = m_ended.load(std::memory_order_acquire);
+        const std::size_t got = m_decoded.read(frames, count);
+        *ended = done && m_decoded.readable() == 0;
+        if (got > 0) {
+            std::lock_guard lock(m_mutex);
+            m_room.notify_one();
+        }
+        return got;
+    }
+
+    void abandon()
+    {
+        std::lock_guard lock(m_mutex);
+        m_abandoned = true;
+        m_room.notify_one();
+    }
+
+private:
+    Source() = default;
+
+    void run(const QByteArray& path, const SdlSoundService::Options::OpenFile& open, int deviceRate, Doorbell& bell)
+    {
+        QString error;
+        std::unique_ptr<Decoder> decoder = open(path, &error);
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_abandoned)
+                return;
+            if (!decoder) {
+                m_state = State::Failed;
+                m_error = error;
+            } else {
+                m_sampleRate = decoder->sampleRate();
+            }
+        }
+        if (!decoder) {
+            ring(bell);
+            return;
+        }
+        // Enough for the head start at the device's rate, if the ring holds that much.
+        const std::size_t ready = std::min(m_decoded.capacity() - kDecodeFrames,
+                                           static_cast<std::size_t>(static_cast<std::int64_t>(kHeadStartFrames)
+                                                                    * m_sampleRate / std::max(1, deviceRate))
+                                               + kDecodeFrames);
+        std::vector<float> buffer(kDecodeFrames * 2);
+        bool announced = false;
+        for (;;) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_room.wait(lock, [&] { return m_abandoned || m_decoded.writable() >= kDecodeFrames; });
+                if (m_abandoned)
+                    return;
+            }
+            const std::int64_t n = decoder->readStereo(buffer.data(), kDecodeFrames);
+            if (n > 0)
+                m_decoded.write(buffer.data(), static_cast<std::size_t>(n));
+            else
+                m_ended.store(true, std::memory_order_release);
+            if (!announced && (n <= 0 || m_decoded.readable() >= ready)) {
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_state = State::Ready;
+                }
+                ring(bell);
+                announced = true;
+            }
+            if (n <= 0)
+                return;
+        }
+    }
+
+    static void ring(Doorbell& bell)
+    {
+        {
+            std::lock_guard lock(bell.mutex);
+            bell.sourceRang = true;
+        }
+        bell.wake.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_room;
+    State m_state = State::Opening;
+    QString m_error;
+    int m_sampleRate = 0;
+    bool m_abandoned = false;
+    FrameRing m_decoded { kSourceFrames }; // the thread writes, the worker reads
+    std::atomic<bool> m_ended { false };
+};
+
+// One play request from the moment its sound is handed to the mixer: the worker's rate
+// converter and its source, and the ring and flags it shares with the mixer.
 struct Voice final : MixerVoice {
     Voice()
         : MixerVoice(kRingFrames)
@@ -36,14 +171,16 @@ struct Voice final : MixerVoice {
     {
         if (stream)
             SDL_FreeAudioStream(stream);
+        if (source)
+            source->abandon();
     }
 
     std::uint64_t request = 0;
     QByteArray path;
     SteadyClock::time_point requested;
-    std::unique_ptr<Decoder> decoder;
+    std::shared_ptr<Source> source;
     SDL_AudioStream* stream = nullptr;
-    bool inputDone = false; // the decoder has given its last frame
+    bool inputDone = false; // the source has given its last frame
     bool startReported = false;
 };
 
@@ -55,9 +192,10 @@ struct Voice final : MixerVoice {
 struct SdlSoundService::Impl {
     Options options; // set before the worker starts, read-only after
 
-    // The caller's and the worker's, under `mutex`.
-    std::mutex mutex;
-    std::condition_variable wake;
+    // The caller's and the worker's, under `mutex`; the sources ring it too.
+    std::shared_ptr<Doorbell> bell = std::make_shared<Doorbell>();
+    std::mutex& mutex = bell->mutex;
+    std::condition_variable& wake = bell->wake;
     bool stop = false;
     bool hasRequest = false;
     QByteArray requestPath;
@@ -82,6 +220,14 @@ struct SdlSoundService::Impl {
     SDL_AudioSpec have {};
     bool audioInitialised = false;
     std::vector<Voice*> live; // handed to the callback, not yet reaped
+    // The request whose file is being opened, before its sound is handed over.
+    std::shared_ptr<Source> opening;
+    std::uint64_t openingId = 0;
+    QByteArray openingPath;
+    SteadyClock::time_point openingRequested;
+    // Reports wait here until every older request has had its final one.
+    std::uint64_t nextToEnd = 1;
+    std::map<std::uint64_t, std::vector<PlayReport>> held;
     SteadyClock::time_point lastActive = SteadyClock::now();
     std::vector<float> decodeBuffer = std::vector<float>(kDecodeFrames * 2);
     std::vector<float> transferBuffer = std::vector<float>(kTransferFrames * 2);
@@ -99,8 +245,6 @@ struct SdlSoundService::Impl {
     void report(std::uint64_t id, const QByteArray& path, SteadyClock::time_point requested, PlayOutcome outcome,
                 const QString& detail, SteadyClock::time_point when = SteadyClock::now())
     {
-        if (!options.onReport)
-            return;
         PlayReport r;
         r.request = id;
         r.path = path;
@@ -108,7 +252,28 @@ struct SdlSoundService::Impl {
         r.detail = detail;
         r.requested = requested;
         r.when = when;
-        options.onReport(r);
+        deliver(std::move(r));
+    }
+    // Passes a report on once every older request has ended, else keeps it until then.
+    void deliver(PlayReport r)
+    {
+        if (r.request != nextToEnd) {
+            held[r.request].push_back(std::move(r));
+            return;
+        }
+        const bool final = r.outcome != PlayOutcome::Started;
+        if (options.onReport)
+            options.onReport(r);
+        if (!final)
+            return;
+        ++nextToEnd;
+        const auto waiting = held.find(nextToEnd);
+        if (waiting == held.end())
+            return;
+        std::vector<PlayReport> next = std::move(waiting->second);
+        held.erase(waiting);
+        for (PlayReport& w : next)
+            deliver(std::move(w));
     }
 
     static void SDLCALL callback(void* user, Uint8* bytes, int length)
@@ -165,8 +330,8 @@ struct SdlSoundService::Impl {
         std::vector<Voice*> orphans = live;
         live.clear();
         for (Voice* v : orphans) {
-            if (v->startReported || reasonForLive != PlayOutcome::Replaced)
-                report(*v, reasonForLive);
+            reportStart(*v);
+            report(*v, reasonForLive);
             delete v;
         }
         mixer.clear();
@@ -243,42 +408,72 @@ struct SdlSoundService::Impl {
             }
             if (v.ring.writable() == 0)
                 return;
-            const std::int64_t n = v.decoder->readStereo(decodeBuffer.data(), kDecodeFrames);
+            bool ended = false;
+            const std::size_t n = v.source->read(decodeBuffer.data(), kDecodeFrames, &ended);
             if (n > 0) {
                 SDL_AudioStreamPut(v.stream, decodeBuffer.data(), static_cast<int>(n * 2 * sizeof(float)));
-            } else {
+            } else if (ended) {
                 SDL_AudioStreamFlush(v.stream);
                 v.inputDone = true;
+            } else {
+                return; // the file is slow: the source has nothing yet
             }
         }
     }
 
     void handle(std::uint64_t id, const QByteArray& path, SteadyClock::time_point requested)
     {
-        // Whatever becomes of the new request, what plays now ends. (`live` is the worker's
-        // own record of what the callback holds.)
+        // Whatever becomes of the new request, what plays now ends, and so does an older
+        // request whose file is still being opened. (`live` is the worker's own record of
+        // what the callback holds.)
         if (device && !live.empty())
             swapTo(nullptr);
+        endOpening(PlayOutcome::Replaced);
+        opening = Source::start(path, options, bell);
+        openingId = id;
+        openingPath = path;
+        openingRequested = requested;
+    }
 
-        QString error;
-        std::unique_ptr<Decoder> decoder = Decoder::openFile(path, &error);
-        if (!decoder) {
-            report(id, path, requested, PlayOutcome::NotPlayable, error);
+    void endOpening(PlayOutcome outcome)
+    {
+        if (!opening)
             return;
+        opening->abandon();
+        opening.reset();
+        report(openingId, openingPath, openingRequested, outcome, QStringLiteral("not started"));
+    }
+
+    // Once the file being opened is open, with a head start decoded, its sound is handed over.
+    void takeOpened()
+    {
+        if (!opening)
+            return;
+        QString error;
+        int rate = 0;
+        switch (opening->state(&error, &rate)) {
+        case Source::State::Opening: return;
+        case Source::State::Failed:
+            opening.reset();
+            report(openingId, openingPath, openingRequested, PlayOutcome::NotPlayable, error);
+            return;
+        case Source::State::Ready: break;
         }
+        std::shared_ptr<Source> source = std::move(opening);
+        opening.reset();
         if (!ensureDevice(&error)) {
             noDevice.store(true);
-            report(id, path, requested, PlayOutcome::NoDevice, error);
+            source->abandon();
+            report(openingId, openingPath, openingRequested, PlayOutcome::NoDevice, error);
             return;
         }
         noDevice.store(false);
         auto* v = new Voice;
-        v->request = id;
-        v->path = path;
-        v->requested = requested;
-        v->decoder = std::move(decoder);
-        v->stream
-            = SDL_NewAudioStream(AUDIO_F32SYS, 2, v->decoder->sampleRate(), have.format, have.channels, have.freq);
+        v->request = openingId;
+        v->path = openingPath;
+        v->requested = openingRequested;
+        v->source = std::move(source);
+        v->stream = SDL_NewAudioStream(AUDIO_F32SYS, 2, rate, have.format, have.channels, have.freq);
         if (!v->stream) {
             report(*v, PlayOutcome::NotPlayable, QString::fromUtf8(SDL_GetError()));
             delete v;
@@ -300,12 +495,13 @@ struct SdlSoundService::Impl {
             bool closeNow = false;
             {
                 std::unique_lock lock(mutex);
-                workerBusy = !live.empty();
+                workerBusy = !live.empty() || opening;
                 const auto wait = live.empty() ? (device ? options.idleClose : std::chrono::milliseconds(60000))
                                                : std::chrono::milliseconds(kFeedInterval);
-                wake.wait_for(lock, wait, [&] { return stop || hasRequest || closeRequested; });
+                wake.wait_for(lock, wait, [&] { return stop || hasRequest || closeRequested || bell->sourceRang; });
                 if (stop)
                     break;
+                bell->sourceRang = false;
                 dropped.swap(superseded);
                 closeNow = closeRequested;
                 if (hasRequest) {
@@ -320,8 +516,9 @@ struct SdlSoundService::Impl {
                 report(sup.id, sup.path, sup.requested, PlayOutcome::Replaced, QStringLiteral("not started"));
             if (id)
                 handle(id, path, requested);
+            takeOpened();
             if (closeNow) {
-                shutDevice(PlayOutcome::Replaced);
+                shutDevice(PlayOutcome::Stopped);
                 std::lock_guard lock(mutex);
                 closeRequested = false;
                 closeDone.notify_all();
@@ -338,9 +535,32 @@ struct SdlSoundService::Impl {
             if (!live.empty() || id)
                 lastActive = now;
             else if (device && now - lastActive >= options.idleClose)
-                shutDevice(PlayOutcome::Replaced);
+                shutDevice(PlayOutcome::Stopped);
         }
-        shutDevice(PlayOutcome::Replaced);
+        // The end: whatever was asked for and has not ended ends now, without waiting for
+        // a file that is still being opened.
+        endOpening(PlayOutcome::Stopped);
+        {
+            std::vector<Superseded> dropped;
+            std::uint64_t pending = 0;
+            QByteArray pendingPath;
+            SteadyClock::time_point pendingTime;
+            {
+                std::lock_guard lock(mutex);
+                dropped.swap(superseded);
+                if (hasRequest) {
+                    hasRequest = false;
+                    pending = requestId;
+                    pendingPath = requestPath;
+                    pendingTime = requestTime;
+                }
+            }
+            for (const Superseded& sup : dropped)
+                report(sup.id, sup.path, sup.requested, PlayOutcome::Replaced, QStringLiteral("not started"));
+            if (pending)
+                report(pending, pendingPath, pendingTime, PlayOutcome::Stopped, QStringLiteral("not started"));
+        }
+        shutDevice(PlayOutcome::Stopped);
         {
             std::lock_guard lock(mutex);
             closeRequested = false;

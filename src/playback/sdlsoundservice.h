@@ -1,5 +1,6 @@
 #pragma once
 
+#include "decoder.h"
 #include "playreport.h"
 #include "soundservice.h"
 
@@ -14,9 +15,12 @@
 namespace ambrel {
 
 // The sound service on SDL2 audio and libsndfile. play() only hands the path to the
-// service's worker thread, which opens and decodes the file and streams it through a small
-// ring into SDL's audio callback; memory stays constant whatever the file's length. A new
-// play fades the sound that is playing out over a few milliseconds and starts the new one.
+// service's worker thread. The file is opened and decoded on a thread of the request's own,
+// so that a file system that never answers holds nothing else: the worker converts the
+// decoded frames to the device's rate and streams them through a small ring into SDL's audio
+// callback; memory stays constant whatever the file's length. A new play fades the sound
+// that is playing out over a few milliseconds and starts the new one. Every request gets
+// exactly one final report, in the order of the requests, after its Started if it has one.
 // The device is opened at the first play, kept open while sounds come and closed after an
 // idle time, so that a sound server that restarts or starts later is found again.
 class SdlSoundService final : public SoundService
@@ -29,6 +33,10 @@ public:
         std::chrono::milliseconds idleClose { 10000 };
         // Told on the service's thread what became of each request.
         std::function<void(const PlayReport&)> onReport;
+        // Opens a request's file, on a thread of that request's own; tests hand in one that
+        // never answers, as a share whose server went away does.
+        using OpenFile = std::function<std::unique_ptr<Decoder>(const QByteArray& path, QString* error)>;
+        OpenFile openFile = &Decoder::openFile;
     };
 
     SdlSoundService();
