@@ -3,9 +3,11 @@
 // timer (the wake-ups of the clock and nothing else), and the same window with an empty
 // 1 ms timer (what a literal 1 ms interval would cost). Three rounds of ten seconds each,
 // interleaved so that a change of load on the machine falls on all three alike; medians.
+#include "app/clocktext.h"
 #include "app/mainform.h"
 #include "toolkit/timercontrol.h"
 #include "benchutil.h"
+#include "toolkit/label.h"
 #include "playback/sdlsoundservice.h"
 
 #include <QApplication>
@@ -25,6 +27,17 @@ int child(int argc, char** argv, std::string_view mode)
     QTimer empty;
     if (mode == "ambrel") {
         auto form = std::make_unique<ambrel::MainForm>(ambrel::systemEnvironment(sound));
+        form->showAtStart();
+        window = std::move(form);
+    } else if (mode == "quiet") {
+        // The program's window with its clock stopped and an empty 16 ms timer instead: what
+        // the window costs at the same wake-ups, without the clock's work.
+        auto form = std::make_unique<ambrel::MainForm>(ambrel::systemEnvironment(sound));
+        form->Timer1->setEnabled(false);
+        empty.setTimerType(Qt::PreciseTimer);
+        empty.setInterval(16);
+        QObject::connect(&empty, &QTimer::timeout, [] { });
+        empty.start();
         form->showAtStart();
         window = std::move(form);
     } else {
@@ -65,10 +78,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
     constexpr double kSeconds = 10;
-    std::vector<double> floor16, timer1, ambrel;
+    std::vector<double> floor16, timer1, quiet, ambrel;
     for (int round = 0; round < 3; ++round) {
         floor16.push_back(idleCpu(self, QStringLiteral("floor16"), kSeconds));
         timer1.push_back(idleCpu(self, QStringLiteral("timer1"), kSeconds));
+        quiet.push_back(idleCpu(self, QStringLiteral("quiet"), kSeconds));
         ambrel.push_back(idleCpu(self, QStringLiteral("ambrel"), kSeconds));
     }
     // The clock handler alone, in this process: what a tick adds to its wake-up.
@@ -85,6 +99,16 @@ int main(int argc, char** argv)
                 emit form.Timer1->tick();
         }) * 1000.0 / kTicks);
     }
+    // Once a second the time label's text changes and it is drawn again.
+    std::vector<double> redrawUs;
+    for (int round = 0; round < 5; ++round) {
+        redrawUs.push_back(bench::millis([&] {
+            for (int i = 0; i < 200; ++i) {
+                form.Label2->setCaption(ambrel::timeCaption(QTime(12, i / 60 % 60, i % 60)));
+                QCoreApplication::processEvents();
+            }
+        }) * 1000.0 / 200);
+    }
     // A wake-up of the floor: its CPU share spread over its 62.5 wake-ups a second.
     const double wakeUs = bench::median(floor16) / 100.0 * 1e6 / (1000.0 / 16.0);
 
@@ -92,11 +116,14 @@ int main(int argc, char** argv)
                 bench::platformName());
     bench::row("floor: bare window, empty 16 ms timer", bench::median(floor16), "%");
     bench::row("bare window, empty 1 ms timer", bench::median(timer1), "%");
+    bench::row("Ambrel main window, clock stopped, empty 16 ms timer", bench::median(quiet), "%");
     bench::row("Ambrel main window, clock running", bench::median(ambrel), "%");
     bench::row("ratio Ambrel / floor", bench::median(ambrel) / bench::median(floor16), "");
     bench::row("ratio Ambrel / 1 ms timer", bench::median(ambrel) / bench::median(timer1), "");
+    bench::row("ratio Ambrel / its own window with the clock stopped", bench::median(ambrel) / bench::median(quiet), "");
     bench::row("one wake-up of the floor (its CPU / 62.5 a second)", wakeUs, "us");
     bench::row("one clock tick, handler alone (median of 5 x 100,000)", bench::median(tickUs), "us");
     bench::row("ratio tick handler / wake-up", bench::median(tickUs) / wakeUs, "");
+    bench::row("a new second: the time label written and drawn", bench::median(redrawUs), "us");
     return 0;
 }

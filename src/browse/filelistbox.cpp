@@ -47,13 +47,14 @@ void FileListBox::setPattern(const QString& pattern)
 bool FileListBox::relist(QString* error)
 {
     m_relisting = true;
-    const Listing listing = m_fs->list(m_path);
-    m_model.setEntries(listing.ok ? matchingFiles(listing, m_pattern) : std::vector<QByteArray> {});
+    Listing listing = m_fs->list(m_path);
+    const bool ok = listing.ok;
+    if (!ok)
+        *error = listing.error;
+    m_model.setEntries(ok ? matchingFiles(std::move(listing), m_pattern) : std::vector<QByteArray> {});
     selectionModel()->clear();
     m_relisting = false;
-    if (!listing.ok)
-        *error = listing.error;
-    return listing.ok;
+    return ok;
 }
 
 QItemSelectionModel::SelectionFlags FileListBox::selectionCommand(const QModelIndex& index, const QEvent* event) const

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 
 namespace ambrel {
 
@@ -217,16 +218,21 @@ void sortForDisplay(std::vector<QByteArray>& names)
 
 namespace {
 
-std::vector<QByteArray> visibleEntries(const Listing& listing, bool folders, QStringView pattern)
+// Copies the names out of a listing, or moves them when the listing is the caller's to spend.
+template <typename SomeListing>
+std::vector<QByteArray> visibleEntries(SomeListing& listing, bool folders, QStringView pattern)
 {
     std::vector<QByteArray> out;
     out.reserve(listing.entries.size());
-    for (const DirEntry& e : listing.entries) {
+    for (auto& e : listing.entries) {
         if (e.isFolder != folders || isHiddenName(e.name))
             continue;
         if (!folders && !matchesPattern(e.name, pattern))
             continue;
-        out.push_back(e.name);
+        if constexpr (std::is_const_v<std::remove_reference_t<decltype(e)>>)
+            out.push_back(e.name);
+        else
+            out.push_back(std::move(e.name));
     }
     sortForDisplay(out);
     return out;
@@ -235,6 +241,11 @@ std::vector<QByteArray> visibleEntries(const Listing& listing, bool folders, QSt
 } // namespace
 
 std::vector<QByteArray> matchingFiles(const Listing& listing, QStringView pattern)
+{
+    return visibleEntries(listing, false, pattern);
+}
+
+std::vector<QByteArray> matchingFiles(Listing&& listing, QStringView pattern)
 {
     return visibleEntries(listing, false, pattern);
 }
