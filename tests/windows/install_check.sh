@@ -12,7 +12,7 @@ trap 'wine_stop; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 wine_use_prefix "$work/wine"
-wine "$installer" /S
+wine "$installer" /S >"$work/install.log" 2>&1 || fail "the installer failed: $(cat "$work/install.log")"
 wineserver -w
 
 dir="$WINEPREFIX/drive_c/Program Files/Ambrel"
@@ -34,8 +34,7 @@ if ! wine_wait_window "Ambrel By Tobrin" 60 >/dev/null; then
     fail "the installed program ended at start: $(cat "$work/run.log")"
 fi
 kill -0 "$program" 2>/dev/null || fail "the installed program ended after showing its window"
-wineserver -k
-wait "$program" 2>/dev/null || true
+{ wineserver -k; wait "$program"; } 2>/dev/null || true
 
 wine "$dir/Uninstall.exe" /S
 wineserver -w

@@ -36,16 +36,20 @@ wine_start_x() {
     fi
 }
 
+# (Quietly: bash would report each program that wineserver -k ends as "Killed".)
 wine_stop() {
-    if [ -n "${WINEPREFIX:-}" ]; then
-        wineserver -k 2>/dev/null || true
-        wineserver -w 2>/dev/null || true
-    fi
-    local pid
-    for pid in "${WINE_X_PIDS[@]}"; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
+    {
+        if [ -n "${WINEPREFIX:-}" ]; then
+            wineserver -k || true
+            wineserver -w || true
+        fi
+        local pid
+        for pid in "${WINE_X_PIDS[@]}"; do
+            kill "$pid" || true
+            wait "$pid" || true
+        done
+        wait || true
+    } 2>/dev/null
     WINE_X_PIDS=()
 }
 
