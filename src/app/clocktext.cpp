@@ -18,7 +18,6 @@ namespace ambrel {
 
 namespace {
 
-constexpr std::chrono::seconds kZoneCheck { 1 };
 constexpr QStringView kTimePrefix = u"Current time: ";
 constexpr QStringView kDatePrefix = u"Current date: ";
 constexpr qsizetype kTimeLength = 8;  // hh:mm:ss
@@ -49,8 +48,8 @@ void writeDate(char16_t* at, QDate date)
     putDigits(at + 6, date.year() % 10000, 4);
 }
 
-// The clock's texts are made on every tick: straight into one buffer of their final size,
-// one allocation and no format string to parse.
+// The clock's texts are made on every tick: straight into a buffer of their final size, no
+// format string to parse.
 template <typename Value> QString compose(QStringView prefix, qsizetype length, void (*write)(char16_t*, Value),
                                           Value value)
 {
@@ -59,6 +58,11 @@ template <typename Value> QString compose(QStringView prefix, qsizetype length, 
     std::copy(prefix.utf16(), prefix.utf16() + prefix.size(), at);
     write(at + prefix.size(), value);
     return out;
+}
+
+void writeCaption(char16_t* at, QStringView prefix)
+{
+    std::copy(prefix.utf16(), prefix.utf16() + prefix.size(), at);
 }
 
 } // namespace
@@ -78,22 +82,18 @@ std::tm SystemClock::now() const
     local.tm_sec = st.wSecond;
     return local;
 #else
-    const auto mono = std::chrono::steady_clock::now();
-    if (!m_zoneRead || mono - m_zoneReadAt >= kZoneCheck) {
-        // Re-reads TZ, and /etc/localtime when it has changed; localtime_r alone never does.
-        ::tzset();
-        m_zoneRead = true;
-        m_zoneReadAt = mono;
-    }
     timespec real {};
     ::clock_gettime(CLOCK_REALTIME, &real);
-    std::tm local {};
-#ifdef _WIN32
-    ::localtime_s(&local, &real.tv_sec);
-#else
-    ::localtime_r(&real.tv_sec, &local);
-#endif
-    return local;
+    // Within one second every reading converts to the same local time: convert once a
+    // second, and look at the zone then, which is as often as it needs to be read.
+    if (!m_converted || real.tv_sec != m_convertedSecond) {
+        // Re-reads TZ, and /etc/localtime when it has changed; localtime_r alone never does.
+        ::tzset();
+        ::localtime_r(&real.tv_sec, &m_local);
+        m_convertedSecond = real.tv_sec;
+        m_converted = true;
+    }
+    return m_local;
 #endif
 }
 
@@ -120,14 +120,28 @@ QString dateText(QDate date)
     return compose({}, kDateLength, &writeDate, date);
 }
 
-QString timeCaption(QTime time)
+ClockCaption::ClockCaption(QTime time)
+    : m_size(kTimePrefix.size() + kTimeLength)
 {
-    return compose(kTimePrefix, kTimeLength, &writeTime, time);
+    writeCaption(m_text, kTimePrefix);
+    writeTime(m_text + kTimePrefix.size(), time);
 }
 
-QString dateCaption(QDate date)
+ClockCaption::ClockCaption(QDate date)
+    : m_size(kDatePrefix.size() + kDateLength)
 {
-    return compose(kDatePrefix, kDateLength, &writeDate, date);
+    writeCaption(m_text, kDatePrefix);
+    writeDate(m_text + kDatePrefix.size(), date);
+}
+
+ClockCaption timeCaption(QTime time)
+{
+    return ClockCaption(time);
+}
+
+ClockCaption dateCaption(QDate date)
+{
+    return ClockCaption(date);
 }
 
 } // namespace ambrel

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QTime>
 
-#include <chrono>
 #include <ctime>
 
 namespace ambrel {
@@ -18,10 +17,11 @@ public:
     virtual QDate currentDate() const = 0;
 };
 
-// The system's local time. The C library's idea of the time zone is read once and then
-// refreshed at most once a second (a changed TZ or /etc/localtime shows within a second),
-// not on every reading as QTime::currentTime() does: that costs a stat of /etc/localtime
-// per reading, which at the clock's tick rate is most of the program's idle work.
+// The system's local time. Every reading reads the system clock; the C library converts it
+// to local time once a second, and its idea of the time zone is refreshed then (a changed TZ
+// or /etc/localtime shows within a second), not on every reading as QTime::currentTime()
+// does: that costs a stat of /etc/localtime per reading, which at the clock's tick rate was
+// most of the program's idle work.
 class SystemClock final : public Clock
 {
 public:
@@ -30,15 +30,31 @@ public:
 
 private:
     std::tm now() const;
-    mutable bool m_zoneRead = false;
-    mutable std::chrono::steady_clock::time_point m_zoneReadAt;
+    mutable bool m_converted = false;
+    mutable std::time_t m_convertedSecond = 0;
+    mutable std::tm m_local {};
 };
 
 // Fixed forms that do not follow the locale: "hh:mm:ss" on the 24-hour clock, "mm-dd-yyyy".
 QString timeText(QTime time);
 QString dateText(QDate date);
 
-QString timeCaption(QTime time); // "Current time: " + timeText
-QString dateCaption(QDate date); // "Current date: " + dateText
+// A label text of the clock, in a buffer of its own: the clock makes two on every tick,
+// and a caption that has not changed since the last tick costs no string.
+class ClockCaption
+{
+public:
+    explicit ClockCaption(QTime time); // "Current time: " + timeText
+    explicit ClockCaption(QDate date); // "Current date: " + dateText
+    operator QStringView() const { return QStringView(m_text, m_size); }
+    QString toString() const { return QStringView(*this).toString(); }
+
+private:
+    char16_t m_text[24] {};
+    qsizetype m_size = 0;
+};
+
+ClockCaption timeCaption(QTime time);
+ClockCaption dateCaption(QDate date);
 
 } // namespace ambrel

@@ -29,4 +29,13 @@ void Label::setCaption(const QString& text)
         adjustSize();
 }
 
+void Label::setCaption(QStringView text)
+{
+    const QString current = this->text();
+    if (text == current)
+        setText(current);
+    else
+        setCaption(text.toString());
+}
+
 } // namespace ambrel

@@ -16,6 +16,9 @@ public:
     bool AutoSize() const { return m_autoSize; }
     void setAutoSize(bool on);
     void setCaption(const QString& text);
+    // The same for a text that is written over and over, mostly unchanged (the clock's):
+    // no string is made while it stays the same.
+    void setCaption(QStringView text);
 
 private:
     bool m_autoSize = false;
