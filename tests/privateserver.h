@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 // A server process of a test's own, its sockets and runtime files in a temporary folder of
 // its own: nothing of the user's session is touched, and it stops with the object.
 class PrivateServer
@@ -49,6 +52,8 @@ protected:
         }
         m_server.setProcessEnvironment(env);
         m_server.setProcessChannelMode(QProcess::MergedChannels);
+        // Also when the test dies without unwinding (a crash, CTest's timeout).
+        m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_server.start(program, arguments);
         if (!m_server.waitForStarted(5000)) {
             *why = program + QStringLiteral(" did not start: ") + m_server.errorString();
