@@ -8,8 +8,10 @@ AMBREL_BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins li
     fonts-liberation)
 # What the test suite needs on top: a private sound server and its recorder for the
 # end-to-end sound tests, a headless Wayland compositor and Qt's Wayland plugin for the
-# Wayland test, and the desktop's validators for the install test.
-AMBREL_TEST_PACKAGES=(pulseaudio pulseaudio-utils weston qt6-wayland desktop-file-utils appstream file)
+# Wayland test, the desktop's validators for the install test, and FUSE for the test of a
+# share that never answers.
+AMBREL_TEST_PACKAGES=(pulseaudio pulseaudio-utils weston qt6-wayland desktop-file-utils appstream file
+    libfuse3-dev fuse3)
 
 # Installs whichever of the given Debian packages are missing; does nothing when all are there.
 ambrel_ensure_packages() {

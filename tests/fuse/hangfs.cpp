@@ -1,0 +1,68 @@
+// A FUSE file system with one file, stuck.wav, whose open never answers: a share whose
+// server went away, as the process that opens it sees one (a hard NFS mount: a caller that
+// is killed is let go). Listing and stat answer as usual.
+// Each open that comes in is told on standard output ("open /stuck.wav").
+//   hangfs -f MOUNTPOINT
+#define FUSE_USE_VERSION 31
+#include <fuse.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kFile = "/stuck.wav";
+
+int getAttributes(const char* path, struct stat* st, fuse_file_info*)
+{
+    std::memset(st, 0, sizeof *st);
+    if (std::strcmp(path, "/") == 0) {
+        st->st_mode = S_IFDIR | 0755;
+        st->st_nlink = 2;
+        return 0;
+    }
+    if (std::strcmp(path, kFile) == 0) {
+        st->st_mode = S_IFREG | 0644;
+        st->st_nlink = 1;
+        st->st_size = 1 << 20;
+        return 0;
+    }
+    return -ENOENT;
+}
+
+int readFolder(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags)
+{
+    if (std::strcmp(path, "/") != 0)
+        return -ENOENT;
+    const fuse_fill_dir_flags none {};
+    fill(buffer, ".", nullptr, 0, none);
+    fill(buffer, "..", nullptr, 0, none);
+    fill(buffer, kFile + 1, nullptr, 0, none);
+    return 0;
+}
+
+int openFile(const char* path, fuse_file_info*)
+{
+    std::printf("open %s\n", path);
+    std::fflush(stdout);
+    // Never answers, until the kernel interrupts the caller: as with a hard-mounted NFS
+    // share, a process that is killed (or ends) is let go. Without this no process that
+    // has ever opened the file could end while this server runs.
+    while (!fuse_interrupted())
+        ::usleep(10000);
+    return -EINTR;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    fuse_operations operations {};
+    operations.getattr = &getAttributes;
+    operations.readdir = &readFolder;
+    operations.open = &openFile;
+    return fuse_main(argc, argv, &operations, nullptr);
+}

@@ -1,0 +1,274 @@
+// A real file system whose open never answers (a FUSE file system of the test's own, as a
+// hard-mounted share whose server went away looks to the program): the sound service goes
+// on playing other files, and the program ends at once when its window closes, with the
+// open still stuck.
+#include "app/environment.h"
+#include "app/mainform.h"
+#include "browse/filelistbox.h"
+#include "playback/sdlsoundservice.h"
+#include "soundfixtures.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sndfile.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <mutex>
+
+using namespace ambrel;
+using namespace std::chrono_literals;
+
+namespace {
+
+// hangfs mounted on a folder of the test's own; killed and unmounted with the object.
+class HangingMount
+{
+public:
+    ~HangingMount()
+    {
+        if (m_server.state() != QProcess::NotRunning)
+            killServer();
+        if (m_mounted) {
+            const QByteArray path = QFile::encodeName(m_dir.path());
+            if (QProcess::execute(QStringLiteral("fusermount3"),
+                                  { QStringLiteral("-u"), QStringLiteral("-z"), m_dir.path() })
+                != 0)
+                ::umount2(path.constData(), MNT_DETACH);
+        }
+    }
+
+    bool mount(QString* why)
+    {
+        if (!m_dir.isValid()) {
+            *why = QStringLiteral("no temporary folder");
+            return false;
+        }
+        m_server.start(QStringLiteral(AMBREL_HANGFS), { QStringLiteral("-f"), m_dir.path() });
+        if (!m_server.waitForStarted(5000)) {
+            *why = QStringLiteral("hangfs did not start: ") + m_server.errorString();
+            return false;
+        }
+        // Mounted once its file answers a stat.
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFile::exists(m_dir.filePath(QStringLiteral("stuck.wav")))) {
+            if (m_server.state() != QProcess::Running || waited.elapsed() > 10000) {
+                m_server.kill();
+                m_server.waitForFinished(2000);
+                *why = QStringLiteral("hangfs did not mount: ")
+                    + QString::fromLocal8Bit(m_server.readAllStandardError());
+                return false;
+            }
+            QTest::qSleep(20);
+        }
+        m_mounted = true;
+        return true;
+    }
+
+    // Ends the server: every open waiting on it fails.
+    void killServer()
+    {
+        m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+
+    QString folder() const { return m_dir.path(); }
+    QByteArray stuckFile() const { return QFile::encodeName(m_dir.filePath(QStringLiteral("stuck.wav"))); }
+
+    int opens() const { return m_opens; }
+    // Waits until `n` opens in all have come in (and hang).
+    bool waitForOpens(int n)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (m_opens < n && waited.elapsed() < 10000) {
+            m_server.waitForReadyRead(100);
+            while (m_server.canReadLine())
+                m_opens += m_server.readLine().startsWith("open /stuck.wav");
+        }
+        return m_opens >= n;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    bool m_mounted = false;
+    int m_opens = 0;
+};
+
+class Reports
+{
+public:
+    std::function<void(const PlayReport&)> sink()
+    {
+        return [this](const PlayReport& r) {
+            std::lock_guard lock(m_mutex);
+            m_reports.push_back(r);
+        };
+    }
+    bool waitFor(std::uint64_t request, PlayOutcome outcome)
+    {
+        for (int i = 0; i < 2000; ++i) {
+            {
+                std::lock_guard lock(m_mutex);
+                for (const PlayReport& r : m_reports)
+                    if (r.request == request && r.outcome == outcome)
+                        return true;
+            }
+            QTest::qSleep(5);
+        }
+        return false;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<PlayReport> m_reports;
+};
+
+// Reads the child's output up to a line that starts with `what`.
+bool waitForLine(QProcess& child, const QByteArray& what, QByteArray* seen)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 20000) {
+        while (child.canReadLine()) {
+            const QByteArray line = child.readLine();
+            *seen += line;
+            if (line.startsWith(what))
+                return true;
+        }
+        if (child.state() == QProcess::NotRunning)
+            return false;
+        child.waitForReadyRead(100);
+    }
+    return false;
+}
+
+} // namespace
+
+class TestDeadShare : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<HangingMount> m_mount;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("SDL_AUDIODRIVER", "disk");
+        qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(m_dir.filePath(QStringLiteral("device.raw"))));
+        if (!qEnvironmentVariableIsEmpty("AMBREL_HANGFS_MOUNT"))
+            return; // the child of programEndsWithAnOpenStuck, on its parent's mount
+        if (!QFile::exists(QStringLiteral("/dev/fuse")))
+            QSKIP("/dev/fuse is missing: this system cannot mount the test's FUSE file system");
+        m_mount = std::make_unique<HangingMount>();
+        QString why;
+        QVERIFY2(m_mount->mount(&why), qPrintable(why));
+    }
+    void cleanupTestCase() { m_mount.reset(); }
+
+    // What played stops when the stuck file is played, a later play of a file elsewhere is
+    // heard, and the service ends at once with opens still stuck.
+    void serviceGoesOn()
+    {
+        if (!m_mount)
+            QSKIP("the child's run");
+        const QByteArray near = QFile::encodeName(m_dir.filePath(QStringLiteral("near.wav")));
+        QVERIFY(
+            fixtures::writeSound(near, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 48000, fixtures::tone(440, 48000)));
+        Reports reports;
+        SdlSoundService::Options options;
+        options.onReport = reports.sink();
+        auto service = std::make_unique<SdlSoundService>(options);
+        // On a failure, the server goes first: an open it holds could hold the service's end.
+        const auto serverFirst = qScopeGuard([&] {
+            if (service)
+                m_mount->killServer();
+        });
+        service->play(near.constData(), SND_ASYNC);
+        QVERIFY(reports.waitFor(1, PlayOutcome::Started));
+        service->play(m_mount->stuckFile().constData(), SND_ASYNC);
+        QVERIFY(m_mount->waitForOpens(1));
+        QVERIFY(reports.waitFor(1, PlayOutcome::Replaced));
+        service->play(near.constData(), SND_ASYNC);
+        QVERIFY(reports.waitFor(3, PlayOutcome::Started));
+        QVERIFY(reports.waitFor(3, PlayOutcome::Finished));
+        QVERIFY(reports.waitFor(2, PlayOutcome::Replaced));
+        service->play(m_mount->stuckFile().constData(), SND_ASYNC);
+        QVERIFY(m_mount->waitForOpens(2));
+        QElapsedTimer ending;
+        ending.start();
+        service.reset();
+        qInfo("the service ended in %lld ms with an open stuck", static_cast<long long>(ending.elapsed()));
+        QVERIFY(reports.waitFor(4, PlayOutcome::Stopped));
+    }
+
+    // The program, in a child process started in the stuck folder: the stuck file is played
+    // from the window, the window closes, and the process ends at once.
+    void programEndsWithAnOpenStuck()
+    {
+        if (!m_mount)
+            QSKIP("the child's run");
+        const int opensBefore = m_mount->opens();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("AMBREL_HANGFS_MOUNT"), m_mount->folder());
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("childPlaysAndCloses") });
+        QVERIFY(child.waitForStarted());
+        const auto stopChild = qScopeGuard([&] {
+            if (child.state() != QProcess::NotRunning) {
+                m_mount->killServer(); // an open it holds would keep the child from ending
+                child.kill();
+                child.waitForFinished();
+            }
+        });
+        QByteArray seen;
+        QVERIFY2(waitForLine(child, "played", &seen), seen.constData());
+        QVERIFY(m_mount->waitForOpens(opensBefore + 1));
+        child.write("\n");
+        QVERIFY2(waitForLine(child, "closing", &seen), seen.constData());
+        QElapsedTimer ending;
+        ending.start();
+        const bool ended = child.waitForFinished(5000);
+        seen += child.readAll();
+        QVERIFY2(ended, "the program did not end after its window closed");
+        qInfo("the program ended %lld ms after its window closed", static_cast<long long>(ending.elapsed()));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.exitCode() == 0, seen.constData());
+    }
+    void childPlaysAndCloses()
+    {
+        const QString mount = qEnvironmentVariable("AMBREL_HANGFS_MOUNT");
+        if (mount.isEmpty())
+            QSKIP("run by programEndsWithAnOpenStuck");
+        QVERIFY(QDir::setCurrent(mount));
+        SdlSoundService sound;
+        MainForm w(systemEnvironment(sound));
+        w.show();
+        const QModelIndexList hits = w.File1->model()->match(w.File1->model()->index(0, 0), Qt::DisplayRole,
+                                                             QStringLiteral("stuck.wav"), 1, Qt::MatchExactly);
+        QVERIFY(!hits.isEmpty());
+        w.File1->setCurrentIndex(hits.first());
+        QCOMPARE(w.File1->FileName(), QByteArray("stuck.wav"));
+        w.Command1->click();
+        std::printf("played\n");
+        std::fflush(stdout);
+        while (std::getchar() != '\n') { }
+        w.close();
+        std::printf("closing\n");
+        std::fflush(stdout);
+    }
+};
+
+QTEST_MAIN(TestDeadShare)
+#include "tst_deadshare.moc"
