@@ -10,12 +10,15 @@
 #include "platform/posix/posixfilesystem.h"
 
 #include <QAbstractItemModelTester>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
 #include <condition_variable>
 #include <fcntl.h>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,15 +82,20 @@ QStringList displays(const std::vector<QByteArray>& names)
     return out;
 }
 
-// Never answers until released: a hung network share.
+// Never answers until released: a hung network share. Then lists one file. Counts the
+// listings started, per folder.
 class HangingFileSystem final : public FileSystem
 {
 public:
-    Listing list(const QByteArray&) const override
+    Listing list(const QByteArray& folder) const override
     {
         std::unique_lock lock(m_mutex);
+        ++m_started[folder];
         m_released.wait(lock, [&] { return m_open; });
-        return {};
+        Listing l;
+        l.ok = true;
+        l.entries = { { QByteArrayLiteral("a.wav"), false } };
+        return l;
     }
     void release()
     {
@@ -95,17 +103,27 @@ public:
         m_open = true;
         m_released.notify_all();
     }
+    int started(const QByteArray& folder) const
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_started.find(folder);
+        return it == m_started.end() ? 0 : it->second;
+    }
 
 private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_released;
+    mutable std::map<QByteArray, int> m_started;
     bool m_open = false;
 };
 
 std::atomic<int> g_pumps { 0 };
+std::function<void()> g_onPump;
 void countingPump(std::chrono::milliseconds)
 {
     ++g_pumps;
+    if (g_onPump)
+        g_onPump();
 }
 
 } // namespace
@@ -347,6 +365,33 @@ private slots:
         QVERIFY(t.elapsed() >= 300);
         QVERIFY(g_pumps > 3); // the window kept being served while it waited
         hanging->release();
+    }
+
+    // Each retry of a hung share would leave one more thread stuck in the kernel: a folder
+    // has at most one listing under way, and a retry waits on it.
+    void boundedListingsDoNotPileUp()
+    {
+        auto hanging = std::make_shared<HangingFileSystem>();
+        BoundedFileSystem bounded(hanging, std::chrono::milliseconds(100), &countingPump);
+        for (int retry = 0; retry < 3; ++retry)
+            QVERIFY(!bounded.list("/net/share").ok);
+        QVERIFY(!bounded.list("/net/other").ok); // another folder has its own
+        QTRY_COMPARE(hanging->started("/net/other"), 1);
+        QCOMPARE(hanging->started("/net/share"), 1);
+        // The share answers while a retry waits: the retry gets that listing.
+        g_pumps = 0;
+        g_onPump = [&] {
+            if (g_pumps == 2)
+                hanging->release();
+        };
+        const auto noHook = qScopeGuard([] { g_onPump = nullptr; });
+        const Listing answered = bounded.list("/net/share");
+        QVERIFY(answered.ok);
+        QCOMPARE(answered.entries.size(), size_t(1));
+        QCOMPARE(hanging->started("/net/share"), 1);
+        // Done, it is not kept: the next listing reads the folder again.
+        QVERIFY(bounded.list("/net/share").ok);
+        QCOMPARE(hanging->started("/net/share"), 2);
     }
 
     void boundedListingPassesResults()

@@ -1,6 +1,7 @@
 #include "filesystem.h"
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -11,30 +12,55 @@ QString displayName(const QByteArray& nativeName)
     return QString::fromUtf8(nativeName);
 }
 
+// One listing under way on its worker thread, shared by everyone who waits for it.
+struct BoundedFileSystem::Pending {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    int waiting = 0;
+    Listing listing;
+};
+
+// The listings under way, by folder; a worker takes its own out when it is done. Shared
+// with the workers, which may outlive the file system.
+struct BoundedFileSystem::UnderWay {
+    std::mutex mutex;
+    std::map<QByteArray, std::shared_ptr<Pending>> byFolder;
+};
+
 BoundedFileSystem::BoundedFileSystem(std::shared_ptr<const FileSystem> inner, std::chrono::milliseconds limit,
                                      Pump pump)
     : m_inner(std::move(inner))
     , m_limit(limit)
     , m_pump(pump)
+    , m_underWay(std::make_shared<UnderWay>())
 {
 }
 
+BoundedFileSystem::~BoundedFileSystem() = default;
+
 Listing BoundedFileSystem::list(const QByteArray& folder) const
 {
-    struct Shared {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool finished = false;
-        Listing listing;
-    };
-    auto shared = std::make_shared<Shared>();
-    std::thread([shared, inner = m_inner, folder] {
-        Listing l = inner->list(folder);
-        std::lock_guard lock(shared->mutex);
-        shared->listing = std::move(l);
-        shared->finished = true;
-        shared->done.notify_all();
-    }).detach();
+    // A folder that did not answer before may still be on its worker, stuck in the kernel:
+    // wait on that one rather than leave one more thread stuck beside it.
+    std::shared_ptr<Pending> pending;
+    {
+        std::lock_guard lock(m_underWay->mutex);
+        std::shared_ptr<Pending>& slot = m_underWay->byFolder[folder];
+        if (!slot) {
+            slot = std::make_shared<Pending>();
+            std::thread([pending = slot, underWay = m_underWay, inner = m_inner, folder] {
+                Listing l = inner->list(folder);
+                std::lock_guard registry(underWay->mutex);
+                underWay->byFolder.erase(folder);
+                std::lock_guard guard(pending->mutex);
+                pending->listing = std::move(l);
+                pending->finished = true;
+                pending->done.notify_all();
+            }).detach();
+        }
+        pending = slot;
+    }
 
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + m_limit;
@@ -42,9 +68,12 @@ Listing BoundedFileSystem::list(const QByteArray& folder) const
     constexpr auto kSlice = std::chrono::milliseconds(15);
     for (;;) {
         {
-            std::unique_lock lock(shared->mutex);
-            if (shared->done.wait_for(lock, kSlice, [&] { return shared->finished; }))
-                return std::move(shared->listing);
+            std::unique_lock lock(pending->mutex);
+            ++pending->waiting;
+            const bool finished = pending->done.wait_for(lock, kSlice, [&] { return pending->finished; });
+            --pending->waiting;
+            if (finished)
+                return pending->waiting == 0 ? std::move(pending->listing) : pending->listing;
         }
         if (Clock::now() >= deadline)
             break;

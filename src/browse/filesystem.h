@@ -38,20 +38,27 @@ public:
 // Runs another file system's listing on a worker thread and gives up after a time limit,
 // so that a hung network share cannot freeze the window. While it waits, `pump` is called
 // (the window layer passes one that keeps painting and ticking, without user input). A
-// listing that never returns leaves its worker behind; it holds only shared state.
+// listing that never returns leaves its worker behind; it holds only shared state. A folder
+// has at most one listing under way: asked again while one still runs (a retry of a share
+// that did not answer), it waits on that one.
 class BoundedFileSystem final : public FileSystem
 {
 public:
     using Pump = void (*)(std::chrono::milliseconds slice);
     BoundedFileSystem(std::shared_ptr<const FileSystem> inner, std::chrono::milliseconds limit, Pump pump);
+    ~BoundedFileSystem() override;
     Listing list(const QByteArray& folder) const override;
 
     std::chrono::milliseconds limit() const { return m_limit; }
 
 private:
+    struct Pending;
+    struct UnderWay;
+
     std::shared_ptr<const FileSystem> m_inner;
     std::chrono::milliseconds m_limit;
     Pump m_pump;
+    std::shared_ptr<UnderWay> m_underWay;
 };
 
 // The display form of a native name.
