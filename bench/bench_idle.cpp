@@ -73,8 +73,7 @@ int main(int argc, char** argv)
 {
     if (bench::isChild(argc, argv))
         return child(argc, argv, argv[2]);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenUnlessChosen();
     QApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
     constexpr double kSeconds = 10;

@@ -17,26 +17,18 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 
-#include <sys/stat.h>
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenUnlessChosen();
     QApplication app(argc, argv);
     constexpr int kFiles = 100'000;
     constexpr int kRuns = 9;
-    QTemporaryDir dir;
-    const QByteArray top = QFile::encodeName(dir.path());
-    const QByteArray big = top + "/big";
-    const QByteArray small = top + "/small";
-    ::mkdir(big.constData(), 0755);
-    ::mkdir(small.constData(), 0755);
-    bench::makeTakes(big, kFiles);
-    bench::makeTakes(small, 10);
+    const bench::TakesTree tree(kFiles);
+    const QByteArray& big = tree.big;
+    const QByteArray& small = tree.small;
 
     ambrel::SdlSoundService sound;
     ambrel::Environment env = ambrel::systemEnvironment(sound);

@@ -11,24 +11,18 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenUnlessChosen();
     QApplication app(argc, argv);
     constexpr int kFiles = 100'000;
     constexpr int kRuns = 9;
-    QTemporaryDir dir;
-    const QByteArray top = QFile::encodeName(dir.path());
-    const QByteArray big = top + "/big";
-    ::mkdir(big.constData(), 0755);
-    ::mkdir((top + "/other").constData(), 0755);
-    bench::makeTakes(big, kFiles);
+    const bench::TakesTree tree(kFiles);
+    const QByteArray& top = tree.top;
+    const QByteArray& big = tree.big;
 
     ambrel::SdlSoundService sound;
     ambrel::Environment env = ambrel::systemEnvironment(sound);

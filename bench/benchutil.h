@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace bench {
@@ -84,6 +86,13 @@ inline const char* platformName()
     return name.constData();
 }
 
+// The windows of a benchmark run offscreen unless the caller chose a platform.
+inline void offscreenUnlessChosen()
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 // Makes `count` empty files in `folder`, named like a recording session's takes: every
 // third is a .txt, the rest .wav.
 inline void makeTakes(const QByteArray& folder, int count)
@@ -93,6 +102,21 @@ inline void makeTakes(const QByteArray& folder, int count)
         ::close(::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
     }
 }
+
+// A temporary folder with two subfolders: `big` with `files` takes, `small` with ten.
+struct TakesTree {
+    QTemporaryDir dir;
+    QByteArray top = QFile::encodeName(dir.path());
+    QByteArray big = top + "/big";
+    QByteArray small = top + "/small";
+    explicit TakesTree(int files)
+    {
+        ::mkdir(big.constData(), 0755);
+        ::mkdir(small.constData(), 0755);
+        makeTakes(big, files);
+        makeTakes(small, 10);
+    }
+};
 
 // The floor of every listing: readdir over the folder, counting its regular files.
 inline size_t bareScan(const QByteArray& folder)
