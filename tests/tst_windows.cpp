@@ -465,6 +465,7 @@ private slots:
         GetCurrentDirectoryW(MAX_PATH, before.data());
         QVERIFY(SetCurrentDirectoryW(widePath(childPath(r, "SOUNDS")).c_str()));
         fakes::Sound sound;
+        const QByteArray start = systemWorkingFolder();
         MainForm w(systemEnvironment(sound));
         SetCurrentDirectoryW(before.data());
         auto* drives = w.findChild<DriveListBox*>(QStringLiteral("Drive1"));
@@ -475,7 +476,10 @@ private slots:
         w.show();
 
         // Started on the working folder's drive and folder.
-        QCOMPARE(drives->Drive(), r);
+        QVERIFY2(drives->Drive() == r, qPrintable(QStringLiteral("started in %3 on %1 of %2 drives")
+                                                      .arg(displayName(drives->Drive()))
+                                                      .arg(drives->count())
+                                                      .arg(displayName(start))));
         QVERIFY(drives->currentText().startsWith(QString::fromLatin1(r.left(2)).toLower()));
         QCOMPARE(folders->Path(), childPath(r, "SOUNDS"));
         clickFile(files, QStringLiteral("DING.WAV"));
