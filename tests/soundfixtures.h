@@ -1,9 +1,14 @@
 #pragma once
 
-#include <QByteArray>
+#include "playback/playreport.h"
 
+#include <QByteArray>
+#include <QTest>
+
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 // Sound files made by the tests themselves, and the samples a device should get from them.
@@ -39,5 +44,47 @@ struct Span {
 // The sounding stretches of a stereo float recording at `rate`, split where it is silent
 // for 20 ms.
 std::vector<Span> soundingSpans(const std::vector<float>& rec, int rate);
+
+// Collects the service's reports, which arrive on its own thread.
+class Reports
+{
+public:
+    std::function<void(const ambrel::PlayReport&)> sink()
+    {
+        return [this](const ambrel::PlayReport& r) {
+            std::lock_guard lock(m_mutex);
+            m_reports.push_back(r);
+        };
+    }
+    std::vector<ambrel::PlayReport> all() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_reports;
+    }
+    std::vector<ambrel::PlayOutcome> outcomesOf(std::uint64_t request) const
+    {
+        std::vector<ambrel::PlayOutcome> out;
+        for (const ambrel::PlayReport& r : all())
+            if (r.request == request)
+                out.push_back(r.outcome);
+        return out;
+    }
+    bool waitFor(std::uint64_t request, ambrel::PlayOutcome outcome,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(10)) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (ambrel::PlayOutcome o : outcomesOf(request))
+                if (o == outcome)
+                    return true;
+            QTest::qSleep(5);
+        }
+        return false;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<ambrel::PlayReport> m_reports;
+};
 
 } // namespace fixtures

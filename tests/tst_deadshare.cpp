@@ -25,6 +25,7 @@
 
 using namespace ambrel;
 using namespace std::chrono_literals;
+using fixtures::Reports;
 
 namespace {
 
@@ -102,35 +103,6 @@ private:
     QProcess m_server;
     bool m_mounted = false;
     int m_opens = 0;
-};
-
-class Reports
-{
-public:
-    std::function<void(const PlayReport&)> sink()
-    {
-        return [this](const PlayReport& r) {
-            std::lock_guard lock(m_mutex);
-            m_reports.push_back(r);
-        };
-    }
-    bool waitFor(std::uint64_t request, PlayOutcome outcome)
-    {
-        for (int i = 0; i < 2000; ++i) {
-            {
-                std::lock_guard lock(m_mutex);
-                for (const PlayReport& r : m_reports)
-                    if (r.request == request && r.outcome == outcome)
-                        return true;
-            }
-            QTest::qSleep(5);
-        }
-        return false;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<PlayReport> m_reports;
 };
 
 // Reads the child's output up to a line that starts with `what`.

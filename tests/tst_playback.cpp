@@ -32,51 +32,11 @@
 
 using namespace ambrel;
 using namespace std::chrono_literals;
+using fixtures::Reports;
 
 namespace {
 
 constexpr int kDeviceRate = 48000;
-
-// Collects the service's reports, which arrive on its own thread.
-class Reports
-{
-public:
-    std::function<void(const PlayReport&)> sink()
-    {
-        return [this](const PlayReport& r) {
-            std::lock_guard lock(m_mutex);
-            m_reports.push_back(r);
-        };
-    }
-    std::vector<PlayReport> all() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_reports;
-    }
-    std::vector<PlayOutcome> outcomesOf(std::uint64_t request) const
-    {
-        std::vector<PlayOutcome> out;
-        for (const PlayReport& r : all())
-            if (r.request == request)
-                out.push_back(r.outcome);
-        return out;
-    }
-    bool waitFor(std::uint64_t request, PlayOutcome outcome, std::chrono::milliseconds timeout = 10s) const
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            for (PlayOutcome o : outcomesOf(request))
-                if (o == outcome)
-                    return true;
-            QTest::qSleep(5);
-        }
-        return false;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<PlayReport> m_reports;
-};
 
 SdlSoundService::Options diskOptions(Reports& reports)
 {

@@ -485,12 +485,27 @@ struct SdlSoundService::Impl {
         swapTo(v);
     }
 
+    // Under `mutex`: what play() has handed over since the last look. `next` keeps its id 0
+    // when nothing new was asked for.
+    void takeRequests(std::vector<Superseded>* dropped, Superseded* next)
+    {
+        dropped->swap(superseded);
+        if (hasRequest) {
+            hasRequest = false;
+            *next = { requestId, requestPath, requestTime };
+        }
+    }
+
+    void reportSuperseded(const std::vector<Superseded>& dropped)
+    {
+        for (const Superseded& sup : dropped)
+            report(sup.id, sup.path, sup.requested, PlayOutcome::Replaced, QStringLiteral("not started"));
+    }
+
     void run()
     {
         for (;;) {
-            std::uint64_t id = 0;
-            QByteArray path;
-            SteadyClock::time_point requested;
+            Superseded next { 0, {}, {} };
             std::vector<Superseded> dropped;
             bool closeNow = false;
             {
@@ -502,20 +517,13 @@ struct SdlSoundService::Impl {
                 if (stop)
                     break;
                 bell->sourceRang = false;
-                dropped.swap(superseded);
                 closeNow = closeRequested;
-                if (hasRequest) {
-                    hasRequest = false;
-                    id = requestId;
-                    path = requestPath;
-                    requested = requestTime;
-                    workerBusy = true;
-                }
+                takeRequests(&dropped, &next);
+                workerBusy = workerBusy || next.id;
             }
-            for (const Superseded& sup : dropped)
-                report(sup.id, sup.path, sup.requested, PlayOutcome::Replaced, QStringLiteral("not started"));
-            if (id)
-                handle(id, path, requested);
+            reportSuperseded(dropped);
+            if (next.id)
+                handle(next.id, next.path, next.requested);
             takeOpened();
             if (closeNow) {
                 shutDevice(PlayOutcome::Stopped);
@@ -532,7 +540,7 @@ struct SdlSoundService::Impl {
                 reportStart(*v);
             }
             const auto now = SteadyClock::now();
-            if (!live.empty() || id)
+            if (!live.empty() || next.id)
                 lastActive = now;
             else if (device && now - lastActive >= options.idleClose)
                 shutDevice(PlayOutcome::Stopped);
@@ -542,23 +550,15 @@ struct SdlSoundService::Impl {
         endOpening(PlayOutcome::Stopped);
         {
             std::vector<Superseded> dropped;
-            std::uint64_t pending = 0;
-            QByteArray pendingPath;
-            SteadyClock::time_point pendingTime;
+            Superseded pending { 0, {}, {} };
             {
                 std::lock_guard lock(mutex);
-                dropped.swap(superseded);
-                if (hasRequest) {
-                    hasRequest = false;
-                    pending = requestId;
-                    pendingPath = requestPath;
-                    pendingTime = requestTime;
-                }
+                takeRequests(&dropped, &pending);
             }
-            for (const Superseded& sup : dropped)
-                report(sup.id, sup.path, sup.requested, PlayOutcome::Replaced, QStringLiteral("not started"));
-            if (pending)
-                report(pending, pendingPath, pendingTime, PlayOutcome::Stopped, QStringLiteral("not started"));
+            reportSuperseded(dropped);
+            if (pending.id)
+                report(pending.id, pending.path, pending.requested, PlayOutcome::Stopped,
+                       QStringLiteral("not started"));
         }
         shutDevice(PlayOutcome::Stopped);
         {
