@@ -5,13 +5,7 @@
 #include <time.h>
 
 #ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "../platform/windows/winapi.h"
 #endif
 
 namespace ambrel {
