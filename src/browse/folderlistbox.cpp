@@ -66,10 +66,12 @@ FolderListBox::FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_p
 {
     setAccessibleName(QStringLiteral("Folders"));
     setModel(&m_model);
-    setItemDelegate(
-        new IndentDelegate(QIcon::fromTheme(QStringLiteral("folder-open"), style()->standardIcon(QStyle::SP_DirOpenIcon)),
-                           QIcon::fromTheme(QStringLiteral("folder"), style()->standardIcon(QStyle::SP_DirClosedIcon)),
-                           this));
+    // The style's folder icons are the desktop theme's "folder-open" and "folder" where the
+    // theme has them, its own pictures otherwise. Asking the theme first ourselves, as
+    // QIcon::fromTheme(name, fallback) does, searched the theme twice for each: on a desktop
+    // whose theme has no folder icons that was some 50 ms of start-up.
+    setItemDelegate(new IndentDelegate(style()->standardIcon(QStyle::SP_DirOpenIcon),
+                                       style()->standardIcon(QStyle::SP_DirClosedIcon), this));
     setUniformItemSizes(true);
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
