@@ -7,18 +7,17 @@
 // - the listing alone (scan, match, sort), without a window.
 #include "app/mainform.h"
 #include "benchutil.h"
+#include "programwindow.h"
 #include "browse/filelistbox.h"
 #include "browse/filesystem.h"
 #include "browse/folderlistbox.h"
 #include "browse/folderlisting.h"
 #include "platform/system.h"
-#include "playback/sdlsoundservice.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QPushButton>
 #include <QTimer>
-
 
 int main(int argc, char** argv)
 {
@@ -30,11 +29,8 @@ int main(int argc, char** argv)
     const QByteArray& big = tree.big;
     const QByteArray& small = tree.small;
 
-    ambrel::SdlSoundService sound;
-    ambrel::Environment env = ambrel::systemEnvironment(sound);
-    env.startFolder = small;
-    ambrel::MainForm window(env);
-    window.showAtStart();
+    bench::ProgramWindow program(small);
+    ambrel::MainForm& window = program.window;
     QCoreApplication::processEvents();
     const auto fs = ambrel::makeSystemFileSystem();
 

@@ -5,9 +5,9 @@
 // --desktop does that); on its own it runs offscreen.
 #include "app/mainform.h"
 #include "benchutil.h"
+#include "programwindow.h"
 #include "browse/filelistbox.h"
 #include "browse/folderlistbox.h"
-#include "playback/sdlsoundservice.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -24,11 +24,8 @@ int main(int argc, char** argv)
     const QByteArray& top = tree.top;
     const QByteArray& big = tree.big;
 
-    ambrel::SdlSoundService sound;
-    ambrel::Environment env = ambrel::systemEnvironment(sound);
-    env.startFolder = top;
-    ambrel::MainForm window(env);
-    window.showAtStart();
+    bench::ProgramWindow program(top);
+    ambrel::MainForm& window = program.window;
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
     QTest::qWait(500);
