@@ -14,32 +14,39 @@ namespace {
 constexpr std::chrono::milliseconds kListingLimit { 5000 };
 
 // What a shared source keeps lasts until the program next waits for input: everything one
-// event does sees one scan, and the next event sees the disk afresh.
-template <typename Shared> void forgetWhenWaiting(const std::shared_ptr<Shared>& shared)
+// event does sees one scan, and the next event sees the disk afresh. The source asks for its
+// forget() when it keeps something; the wait after that delivers it, once.
+template <typename Shared, typename Inner> std::shared_ptr<Shared> forgetWhenWaiting(std::shared_ptr<Inner> inner)
 {
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
-                         [weak = std::weak_ptr<Shared>(shared)] {
-                             if (const auto s = weak.lock())
-                                 s->forget();
-                         });
-    }
+    // The source is made with its request in hand; the request finds the source through this.
+    auto self = std::make_shared<std::weak_ptr<Shared>>();
+    auto keeping = [self] {
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        if (!dispatcher)
+            return;
+        QObject::connect(
+            dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+            [weak = *self] {
+                if (const auto s = weak.lock())
+                    s->forget();
+            },
+            Qt::SingleShotConnection);
+    };
+    auto shared = std::make_shared<Shared>(std::move(inner), std::move(keeping));
+    *self = shared;
+    return shared;
 }
 
 } // namespace
 
 std::shared_ptr<const FileSystem> sharedPerEvent(std::shared_ptr<const FileSystem> fs)
 {
-    auto shared = std::make_shared<SharedScanFileSystem>(std::move(fs));
-    forgetWhenWaiting(shared);
-    return shared;
+    return forgetWhenWaiting<SharedScanFileSystem>(std::move(fs));
 }
 
 std::shared_ptr<const VolumeSource> sharedPerEvent(std::shared_ptr<const VolumeSource> volumes)
 {
-    auto shared = std::make_shared<SharedVolumeSource>(std::move(volumes));
-    forgetWhenWaiting(shared);
-    return shared;
+    return forgetWhenWaiting<SharedVolumeSource>(std::move(volumes));
 }
 
 void pumpWithoutInput(std::chrono::milliseconds slice)
