@@ -148,6 +148,29 @@ private slots:
     }
     void cleanupTestCase() { m_mount.reset(); }
 
+    // The file system itself: a process killed in the stuck open is let go, as by a hard
+    // NFS mount. Were it not, no process that ever opened the file could end while the
+    // server runs, and programEndsWithAnOpenStuck would blame the program for the kernel's
+    // wait.
+    void killedOpenerIsLetGo()
+    {
+        if (!m_mount)
+            QSKIP("the child's run");
+        const int opensBefore = m_mount->opens();
+        QProcess opener;
+        opener.start(QStringLiteral("cat"), { QFile::decodeName(m_mount->stuckFile()) });
+        QVERIFY2(opener.waitForStarted(), qPrintable(opener.errorString()));
+        const auto serverFirst = qScopeGuard([&] {
+            if (opener.state() != QProcess::NotRunning) {
+                m_mount->killServer();
+                opener.waitForFinished();
+            }
+        });
+        QVERIFY(m_mount->waitForOpens(opensBefore + 1));
+        opener.kill();
+        QVERIFY2(opener.waitForFinished(10000), "a process killed in the stuck open did not end");
+    }
+
     // What played stops when the stuck file is played, a later play of a file elsewhere is
     // heard, and the service ends at once with opens still stuck.
     void serviceGoesOn()
@@ -168,15 +191,16 @@ private slots:
         });
         service->play(near.constData(), SND_ASYNC);
         QVERIFY(reports.waitFor(1, PlayOutcome::Started));
+        const int opensBefore = m_mount->opens();
         service->play(m_mount->stuckFile().constData(), SND_ASYNC);
-        QVERIFY(m_mount->waitForOpens(1));
+        QVERIFY(m_mount->waitForOpens(opensBefore + 1));
         QVERIFY(reports.waitFor(1, PlayOutcome::Replaced));
         service->play(near.constData(), SND_ASYNC);
         QVERIFY(reports.waitFor(3, PlayOutcome::Started));
         QVERIFY(reports.waitFor(3, PlayOutcome::Finished));
         QVERIFY(reports.waitFor(2, PlayOutcome::Replaced));
         service->play(m_mount->stuckFile().constData(), SND_ASYNC);
-        QVERIFY(m_mount->waitForOpens(2));
+        QVERIFY(m_mount->waitForOpens(opensBefore + 2));
         QElapsedTimer ending;
         ending.start();
         service.reset();

@@ -7,6 +7,7 @@
 #include <fuse.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -15,6 +16,25 @@
 namespace {
 
 constexpr const char* kFile = "/stuck.wav";
+
+// The kernel tells of a caller that was interrupted (or killed) with an interrupt request.
+// The library hands it on only where the file system asks for it: libfuse 3.17 otherwise
+// answers the kernel that interrupts are not handled, and from then on the kernel waits out
+// every open this server holds, even for a process that is ending. Asked for, the library
+// marks the request (fuse_interrupted) and sends SIGUSR1 to the thread that serves it.
+void* init(fuse_conn_info*, fuse_config* config)
+{
+    config->intr = 1;
+    config->intr_signal = SIGUSR1;
+    return nullptr;
+}
+
+// SIGUSR1 only cuts the open's sleep short. Installed before the library looks: libfuse
+// 3.14 sends the signal without installing a handler of its own when interrupts are asked
+// for in init (its default action would end the server).
+void wakeUp(int)
+{
+}
 
 int getAttributes(const char* path, struct stat* st, fuse_file_info*)
 {
@@ -60,7 +80,15 @@ int openFile(const char* path, fuse_file_info*)
 
 int main(int argc, char* argv[])
 {
+    struct sigaction wake = {};
+    wake.sa_handler = &wakeUp;
+    sigemptyset(&wake.sa_mask);
+    if (sigaction(SIGUSR1, &wake, nullptr) != 0) {
+        std::perror("hangfs: sigaction");
+        return 1;
+    }
     fuse_operations operations {};
+    operations.init = &init;
     operations.getattr = &getAttributes;
     operations.readdir = &readFolder;
     operations.open = &openFile;
