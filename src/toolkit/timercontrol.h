@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QBasicTimer>
 #include <QObject>
-#include <QTimer>
 
 namespace ambrel {
 
@@ -24,9 +24,14 @@ public:
 signals:
     void tick();
 
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
 private:
-    QTimer m_timer;
+    // The window system's timer straight to tick(): no signal in between on every tick.
+    QBasicTimer m_timer;
     int m_interval = 0;
+    int m_period = kFloorMs;
 };
 
 } // namespace ambrel
