@@ -76,14 +76,6 @@ int openFile(const char* path, fuse_file_info*)
     return -EINTR;
 }
 
-// The kernel's interrupt of a killed caller reaches the open only with interrupts on (libfuse
-// 3.17, Debian 13, no longer hands them to a server that did not ask for them).
-void* initialise(fuse_conn_info*, fuse_config* config)
-{
-    config->intr = 1;
-    return nullptr;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -100,6 +92,5 @@ int main(int argc, char* argv[])
     operations.getattr = &getAttributes;
     operations.readdir = &readFolder;
     operations.open = &openFile;
-    operations.init = &initialise;
     return fuse_main(argc, argv, &operations, nullptr);
 }
