@@ -12,8 +12,12 @@ namespace ambrel {
 // The separator between a folder and the names within it.
 extern const char kPathSeparator;
 
-// `folder` joined with a child name, with exactly one separator between them.
-QByteArray childPath(const QByteArray& folder, const QByteArray& name);
+// `folder` joined with a child name: one separator between them unless `folder` already ends
+// in one (as a root does).
+inline QByteArray childPath(const QByteArray& folder, const QByteArray& name)
+{
+    return folder.endsWith(kPathSeparator) ? folder + name : folder + kPathSeparator + name;
+}
 
 // An absolute folder path in its plain form: no doubled or trailing separators, no "." or
 // ".." components; the root keeps its own form.

@@ -4,8 +4,7 @@ namespace ambrel {
 
 QByteArray composePlayPath(const QByteArray& folderPath, const QByteArray& fileName)
 {
-    const bool endsInSeparator = folderPath.endsWith(kPathSeparator);
-    return endsInSeparator ? folderPath + fileName : folderPath + kPathSeparator + fileName;
+    return childPath(folderPath, fileName);
 }
 
 } // namespace ambrel

@@ -6,13 +6,6 @@ namespace ambrel {
 
 const char kPathSeparator = '/';
 
-QByteArray childPath(const QByteArray& folder, const QByteArray& name)
-{
-    if (folder.endsWith('/'))
-        return folder + name;
-    return folder + '/' + name;
-}
-
 QByteArray cleanFolderPath(const QByteArray& path)
 {
     std::vector<QByteArray> parts;

@@ -85,13 +85,6 @@ QString comparable(const QByteArray& path)
 
 const char kPathSeparator = '\\';
 
-QByteArray childPath(const QByteArray& folder, const QByteArray& name)
-{
-    if (folder.endsWith('\\'))
-        return folder + name;
-    return folder + '\\' + name;
-}
-
 QByteArray cleanFolderPath(const QByteArray& path)
 {
     const Split s = split(path);
