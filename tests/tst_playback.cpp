@@ -182,8 +182,9 @@ std::vector<float> describedOutput(const QString& description)
 
 
 // An open that never answers for paths with a "stuck" folder in them, as on a share whose
-// server went away, until the test lets it go; every other path opens as usual. Letting go
-// on destruction, it waits until every caller has come back out.
+// server went away, until the test lets it go (then it fails) or lets that path through
+// (then the file is opened, late, as on a slow share); every other path opens as usual.
+// Letting go on destruction, it waits until every caller has come back out.
 class DeadShare
 {
 public:
@@ -202,12 +203,27 @@ public:
             ++state->entered;
             ++state->waiting;
             state->changed.notify_all();
-            state->changed.wait(lock, [&] { return state->released; });
+            const auto through = [&] {
+                return std::any_of(state->through.begin(), state->through.end(),
+                                   [&](const QByteArray& name) { return path.endsWith(name); });
+            };
+            state->changed.wait(lock, [&] { return state->released || through(); });
             --state->waiting;
             state->changed.notify_all();
+            if (through()) {
+                lock.unlock();
+                return Decoder::openFile(path, error);
+            }
             *error = QStringLiteral("the share went away");
             return nullptr;
         };
+    }
+    // Lets the stuck opens of paths ending in `name` through, now and later.
+    void letThrough(const QByteArray& name)
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->through.push_back(name);
+        m_state->changed.notify_all();
     }
     // Waits until `n` opens in all have come in and are stuck.
     bool waitForOpens(int n)
@@ -227,6 +243,7 @@ private:
         std::mutex mutex;
         std::condition_variable changed;
         bool released = false;
+        std::vector<QByteArray> through;
         int entered = 0;
         int waiting = 0;
     };
@@ -301,6 +318,15 @@ class TestPlayback : public QObject
 
     QByteArray folder() const { return cleanFolderPath(QFile::encodeName(QDir::toNativeSeparators(m_dir.path()))); }
     QByteArray file(const char* name) const { return childPath(folder(), name); }
+    // "stuck/name" is in the folder whose opens DeadShare holds (made here), "name" in the test's own.
+    QByteArray inFolder(const QByteArray& name) const
+    {
+        if (!name.startsWith("stuck/"))
+            return file(name.constData());
+        const QByteArray stuck = childPath(folder(), "stuck");
+        QDir().mkpath(QFile::decodeName(stuck));
+        return childPath(stuck, name.mid(6));
+    }
 
 private slots:
     void initTestCase()
@@ -701,25 +727,61 @@ private slots:
         QVERIFY(reports.waitFor(2, PlayOutcome::Finished));
     }
 
-    // The second sound follows the first after a short fade, with nothing lost of it.
+    // The second sound follows the first after a short fade, with nothing lost of it and no
+    // silence between, however long its file takes to open (the first plays on meanwhile);
+    // a sound asked for in between is never heard, even when its file opens first.
+    void newPlayReplacesWithFade_data()
+    {
+        QTest::addColumn<QByteArrayList>("plays"); // after the first; the last one is the second sound
+        QTest::addColumn<QByteArrayList>("opened"); // stuck opens let through in this order, 50 ms apart
+        QTest::newRow("opens at once") << QByteArrayList { "second.wav" } << QByteArrayList {};
+        QTest::newRow("opens late") << QByteArrayList { "stuck/second.wav" } << QByteArrayList { "second.wav" };
+        QTest::newRow("one in between opens first") << QByteArrayList { "stuck/between.wav", "stuck/second.wav" }
+                                                    << QByteArrayList { "between.wav", "second.wav" };
+        QTest::newRow("one in between opens last") << QByteArrayList { "stuck/between.wav", "stuck/second.wav" }
+                                                   << QByteArrayList { "second.wav", "between.wav" };
+    }
     void newPlayReplacesWithFade()
     {
+        QFETCH(QByteArrayList, plays);
+        QFETCH(QByteArrayList, opened);
         const QByteArray first = file("long.wav");
-        const QByteArray second = file("second.wav");
         QVERIFY(fixtures::writeSound(first, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 48000 * 3,
                                      [](std::int64_t, int) { return 0.8f; }));
-        QVERIFY(fixtures::writeSound(second, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 4800,
-                                     [](std::int64_t, int) { return -0.4f; }));
+        std::vector<QByteArray> paths;
+        for (const QByteArray& name : plays) {
+            paths.push_back(inFolder(name));
+            const float level = paths.size() == size_t(plays.size()) ? -0.4f : 0.123f;
+            QVERIFY(fixtures::writeSound(paths.back(), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 4800,
+                                         [level](std::int64_t, int) { return level; }));
+        }
+        DeadShare share;
         Reports reports;
         SdlSoundService::Options options = diskOptions(reports);
         options.fade = 5ms;
+        options.openFile = share.opener();
         SdlSoundService service(options);
+        const auto letGo = qScopeGuard([&] { share.release(); }); // before the service ends, on a failure
         service.play(first.constData(), SND_ASYNC);
         QVERIFY(reports.waitFor(1, PlayOutcome::Started));
         QTest::qSleep(150);
-        service.play(second.constData(), SND_ASYNC);
-        QVERIFY(reports.waitFor(2, PlayOutcome::Finished));
+        int held = 0;
+        for (size_t i = 0; i < paths.size(); ++i) {
+            service.play(paths[i].constData(), SND_ASYNC);
+            if (plays[qsizetype(i)].startsWith("stuck/"))
+                QVERIFY(share.waitForOpens(++held));
+        }
+        for (const QByteArray& name : opened) {
+            QTest::qSleep(50);
+            share.letThrough(name);
+        }
+        const std::uint64_t second = paths.size() + 1;
+        QVERIFY(reports.waitFor(second, PlayOutcome::Finished));
+        QVERIFY(service.waitIdle(5s));
         QCOMPARE(reports.outcomesOf(1), (std::vector { PlayOutcome::Started, PlayOutcome::Replaced }));
+        for (std::uint64_t i = 2; i < second; ++i)
+            QCOMPARE(reports.outcomesOf(i), std::vector { PlayOutcome::Replaced });
+        checkReportOrder(reports.all(), second);
         service.closeDevice();
 
         const std::vector<float> got = fixtures::readRaw(m_raw);
@@ -743,6 +805,68 @@ private slots:
         for (int i = 0; i < 4800; ++i)
             QVERIFY2(left[size_t(secondStart + i)] == -0.4f, qPrintable(QString::number(i)));
         QCOMPARE(left[size_t(secondStart + 4800)], 0.0f);
+        QCOMPARE(std::count(left.begin(), left.end(), 0.123f), 0); // nothing of one asked for in between
+    }
+
+    // What plays goes on while a newer request's file is being opened, until the file turns
+    // out to be no sound, or until the wait is over: then it fades into silence, and the new
+    // sound starts when its file is open.
+    void lateOpenEndsTheOldSound_data()
+    {
+        QTest::addColumn<int>("waitMs");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("the new file cannot be played") << 10000 << false;
+        QTest::newRow("the new file opens after the wait") << 200 << true;
+    }
+    void lateOpenEndsTheOldSound()
+    {
+        QFETCH(int, waitMs);
+        QFETCH(bool, opens);
+        const QByteArray tone = file("playing.wav");
+        const QByteArray late = inFolder("stuck/late.wav");
+        QVERIFY(fixtures::writeSound(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 48000 * 3,
+                                     fixtures::tone(440, 48000)));
+        QVERIFY(
+            fixtures::writeSound(late, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 2400, fixtures::tone(660, 48000)));
+        DeadShare share;
+        Reports reports;
+        SdlSoundService::Options options = diskOptions(reports);
+        options.replaceWait = std::chrono::milliseconds(waitMs);
+        options.openFile = share.opener();
+        SdlSoundService service(options);
+        const auto letGo = qScopeGuard([&] { share.release(); }); // before the service ends, on a failure
+        service.play(tone.constData(), SND_ASYNC);
+        QVERIFY(reports.waitFor(1, PlayOutcome::Started));
+        service.play(late.constData(), SND_ASYNC);
+        QVERIFY(share.waitForOpens(1));
+        std::chrono::steady_clock::time_point answered;
+        if (opens) {
+            QVERIFY(reports.waitFor(1, PlayOutcome::Replaced)); // while the open is still stuck
+            answered = std::chrono::steady_clock::now();
+            share.letThrough("late.wav");
+            QVERIFY(reports.waitFor(2, PlayOutcome::Finished));
+            QCOMPARE(reports.outcomesOf(2), (std::vector { PlayOutcome::Started, PlayOutcome::Finished }));
+        } else {
+            QTest::qSleep(100);
+            answered = std::chrono::steady_clock::now();
+            share.release();
+            QVERIFY(reports.waitFor(2, PlayOutcome::NotPlayable));
+            QVERIFY(reports.waitFor(1, PlayOutcome::Replaced));
+        }
+        QVERIFY(service.waitIdle(5s));
+        const std::vector<PlayReport> all = reports.all();
+        checkReportOrder(all, 2);
+        const auto oldEnd = std::find_if(all.begin(), all.end(), [](const PlayReport& r) {
+            return r.request == 1 && r.outcome == PlayOutcome::Replaced;
+        });
+        const auto newRequest
+            = std::find_if(all.begin(), all.end(), [](const PlayReport& r) { return r.request == 2; });
+        QVERIFY(oldEnd != all.end() && newRequest != all.end());
+        if (opens)
+            QVERIFY2(oldEnd->when - newRequest->requested >= options.replaceWait,
+                     "the old sound ended before the wait was over");
+        else
+            QVERIFY2(oldEnd->when >= answered, "the old sound ended before the new file had failed");
     }
 
     void burstEndsWithLastPlaying()
@@ -889,6 +1013,9 @@ private slots:
                              "Stopped|Started Stopped" };
         QTest::newRow("an open that never answers, then another")
             << QStringList { "play stuck", "play short", "final 2" } << QStringList { "Replaced", "Started Finished" };
+        QTest::newRow("device closed while a newer one opens")
+            << QStringList { "play long", "started 1", "play stuck", "close" }
+            << QStringList { "Started Stopped", "Stopped" };
         QTest::newRow("stop while an open never answers")
             << QStringList { "play long", "started 1", "play stuck", "stop" }
             << QStringList { "Started Replaced|Started Stopped", "Stopped" };

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -225,6 +226,9 @@ struct SdlSoundService::Impl {
     std::uint64_t openingId = 0;
     QByteArray openingPath;
     SteadyClock::time_point openingRequested;
+    // What plays waits for a newer request's file since this request time; no value when
+    // nothing waits.
+    std::optional<SteadyClock::time_point> waitingSince;
     // Reports wait here until every older request has had its final one.
     std::uint64_t nextToEnd = 1;
     std::map<std::uint64_t, std::vector<PlayReport>> held;
@@ -335,6 +339,7 @@ struct SdlSoundService::Impl {
             delete v;
         }
         mixer.clear();
+        waitingSince.reset();
         if (audioInitialised) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             audioInitialised = false;
@@ -423,11 +428,12 @@ struct SdlSoundService::Impl {
 
     void handle(std::uint64_t id, const QByteArray& path, SteadyClock::time_point requested)
     {
-        // Whatever becomes of the new request, what plays now ends, and so does an older
-        // request whose file is still being opened. (`live` is the worker's own record of
-        // what the callback holds.)
-        if (device && !live.empty())
-            swapTo(nullptr);
+        // Whatever becomes of the new request, what plays now ends once its file is open
+        // (or has failed, or the wait is over), so that one sound follows the other without
+        // a gap. An older request whose file is still being opened ends now, unheard.
+        // (`live` is the worker's own record of what the callback holds.)
+        if (device && !live.empty() && !waitingSince)
+            waitingSince = requested;
         endOpening(PlayOutcome::Replaced);
         opening = Source::start(path, options, bell);
         openingId = id;
@@ -444,7 +450,21 @@ struct SdlSoundService::Impl {
         report(openingId, openingPath, openingRequested, outcome, QStringLiteral("not started"));
     }
 
-    // Once the file being opened is open, with a head start decoded, its sound is handed over.
+    // What played while a newer request's file was being opened ends now: faded out, into
+    // silence.
+    void endWaiting()
+    {
+        if (!waitingSince)
+            return;
+        waitingSince.reset();
+        if (device && !live.empty())
+            swapTo(nullptr);
+    }
+
+    // Once the file being opened is open, with a head start decoded, its sound is handed over
+    // in one swap with the fade of what plays. A file that cannot be played ends what plays
+    // at once; one that is slow to open ends it when the wait is over, and is heard when it
+    // is ready.
     void takeOpened()
     {
         if (!opening)
@@ -452,9 +472,13 @@ struct SdlSoundService::Impl {
         QString error;
         int rate = 0;
         switch (opening->state(&error, &rate)) {
-        case Source::State::Opening: return;
+        case Source::State::Opening:
+            if (waitingSince && SteadyClock::now() - *waitingSince >= options.replaceWait)
+                endWaiting();
+            return;
         case Source::State::Failed:
             opening.reset();
+            endWaiting();
             report(openingId, openingPath, openingRequested, PlayOutcome::NotPlayable, error);
             return;
         case Source::State::Ready: break;
@@ -475,6 +499,7 @@ struct SdlSoundService::Impl {
         v->source = std::move(source);
         v->stream = SDL_NewAudioStream(AUDIO_F32SYS, 2, rate, have.format, have.channels, have.freq);
         if (!v->stream) {
+            endWaiting();
             report(*v, PlayOutcome::NotPlayable, QString::fromUtf8(SDL_GetError()));
             delete v;
             return;
@@ -482,6 +507,7 @@ struct SdlSoundService::Impl {
         // A head start before the callback sees it: a short sound is then whole in the ring,
         // and a long one has far more than the worker needs to keep ahead.
         feed(*v, kHeadStartFrames);
+        waitingSince.reset();
         swapTo(v);
     }
 

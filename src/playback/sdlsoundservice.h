@@ -18,8 +18,10 @@ namespace ambrel {
 // service's worker thread. The file is opened and decoded on a thread of the request's own,
 // so that a file system that never answers holds nothing else: the worker converts the
 // decoded frames to the device's rate and streams them through a small ring into SDL's audio
-// callback; memory stays constant whatever the file's length. A new play fades the sound
-// that is playing out over a few milliseconds and starts the new one. Every request gets
+// callback; memory stays constant whatever the file's length. A new play lets the sound that
+// is playing go on until the new file is open and ready, then fades it out over a few
+// milliseconds straight into the new sound; a new file that cannot be played ends it then,
+// and one that takes longer than `replaceWait` to open ends it at that bound. Every request gets
 // exactly one final report, in the order of the requests, after its Started if it has one.
 // The device is opened at the first play, kept open while sounds come and closed after an
 // idle time, so that a sound server that restarts or starts later is found again.
@@ -30,6 +32,8 @@ public:
         int deviceRate = 48000;
         int bufferFrames = 1024;
         std::chrono::milliseconds fade { 5 };
+        // How long a sound that plays goes on while the file that replaces it is being opened.
+        std::chrono::milliseconds replaceWait { 500 };
         std::chrono::milliseconds idleClose { 10000 };
         // Told on the service's thread what became of each request.
         std::function<void(const PlayReport&)> onReport;
