@@ -66,9 +66,9 @@ int main(int argc, char** argv)
             window.Command2->click();
             shown();
         }));
-        listing.push_back(bench::millis([&] { count += ambrel::matchingFiles(fs->list(big), u"*.*").size(); }));
+        listing.push_back(bench::millis([&] { count += ambrel::matchingFileTable(fs->list(big), u"*.*").size(); }));
         scan.push_back(bench::millis([&] { count += fs->list(big).entries.size(); }));
-        sorting.push_back(bench::millis([&] { count += ambrel::matchingFiles(scanned, u"*.*").size(); }));
+        sorting.push_back(bench::millis([&] { count += ambrel::matchingFileTable(scanned, u"*.*").size(); }));
         window.Dir1->setPath(small);
         shown();
     }

@@ -170,6 +170,32 @@ private slots:
         QCOMPARE(model.rowCount(), 0);
     }
 
+    // The file list's rows share the bytes of the listing they were chosen from: they must
+    // keep their names, invalid UTF-8 and all, when that listing grows or goes away.
+    void entryTableSharesNames()
+    {
+        auto listing = std::make_unique<Listing>();
+        listing->entries = { { "b.wav", false }, { "sub", true }, { "a\xff.wav", false } };
+        const DirEntries rows = listing->entries.picked({ 2, 0 });
+        for (int i = 0; i < 1000; ++i) // grows, and moves, the listing's block
+            listing->entries.add(QByteArray(64, 'x'), false);
+        listing.reset();
+        QCOMPARE(rows.size(), size_t(2));
+        QCOMPARE(rows.name(0).toByteArray(), QByteArray("a\xff.wav"));
+        QCOMPARE(rows[1].name, QByteArray("b.wav"));
+        QVERIFY(!rows.isFolder(0));
+
+        Listing folder;
+        folder.ok = true;
+        folder.entries = { { "take10.wav", false }, { "Take2.wav", false }, { "notes.txt", false }, { "x.wav", true } };
+        NameListModel model;
+        model.setNames(matchingFileTable(folder, u"*.wav"));
+        folder = Listing {};
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.entry(0), QByteArray("Take2.wav"));
+        QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral("take10.wav"));
+    }
+
     void pattern_data()
     {
         QTest::addColumn<QString>("name");

@@ -47,11 +47,11 @@ void FileListBox::setPattern(const QString& pattern)
 bool FileListBox::relist(QString* error)
 {
     m_relisting = true;
-    Listing listing = m_fs->list(m_path);
+    const Listing listing = m_fs->list(m_path);
     const bool ok = listing.ok;
     if (!ok)
         *error = listing.error;
-    m_model.setEntries(ok ? matchingFiles(std::move(listing), m_pattern) : std::vector<QByteArray> {});
+    m_model.setNames(ok ? matchingFileTable(listing, m_pattern) : DirEntries {});
     selectionModel()->clear();
     m_relisting = false;
     return ok;

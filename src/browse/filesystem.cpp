@@ -7,9 +7,45 @@
 
 namespace ambrel {
 
-QString displayName(const QByteArray& nativeName)
+QString displayName(QByteArrayView nativeName)
 {
     return QString::fromUtf8(nativeName);
+}
+
+DirEntries::DirEntries(std::initializer_list<DirEntry> entries)
+{
+    reserve(entries.size());
+    for (const DirEntry& e : entries)
+        add(e.name, e.isFolder);
+}
+
+DirEntries::DirEntries(const std::vector<DirEntry>& entries)
+{
+    reserve(entries.size());
+    for (const DirEntry& e : entries)
+        add(e.name, e.isFolder);
+}
+
+void DirEntries::add(QByteArrayView name, bool isFolder)
+{
+    m_slots.push_back({ m_bytes.size(), std::uint32_t(name.size()), isFolder });
+    m_bytes.append(name);
+}
+
+void DirEntries::clear()
+{
+    m_slots.clear();
+    m_bytes.clear();
+}
+
+DirEntries DirEntries::picked(const std::vector<std::uint32_t>& picks) const
+{
+    DirEntries out;
+    out.m_bytes = m_bytes;
+    out.m_slots.reserve(picks.size());
+    for (const std::uint32_t i : picks)
+        out.m_slots.push_back(m_slots[i]);
+    return out;
 }
 
 // One listing under way on its worker thread, shared by everyone who waits for it.

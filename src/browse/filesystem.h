@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -19,10 +21,55 @@ struct DirEntry {
     bool isFolder = false;
 };
 
+// Entries of a folder held in one block: the names' bytes one after another, and for each
+// entry where its name lies and whether it is a folder. A folder of 100,000 files is then
+// two allocations, not 100,000 strings, and a copy shares the bytes. A table may also hold
+// a choice of another table's entries in an order of its own (the lists' rows), sharing
+// that table's bytes.
+class DirEntries
+{
+public:
+    DirEntries() = default;
+    DirEntries(std::initializer_list<DirEntry> entries);
+    DirEntries(const std::vector<DirEntry>& entries);
+
+    void reserve(size_t entries, qsizetype nameBytes = 0)
+    {
+        m_slots.reserve(entries);
+        m_bytes.reserve(nameBytes);
+    }
+    void add(QByteArrayView name, bool isFolder);
+    void clear();
+
+    size_t size() const { return m_slots.size(); }
+    bool empty() const { return m_slots.empty(); }
+    QByteArrayView name(size_t i) const
+    {
+        const Slot& s = m_slots[i];
+        return QByteArrayView(m_bytes.constData() + s.offset, s.length);
+    }
+    bool isFolder(size_t i) const { return m_slots[i].folder; }
+    // The entry as a value of its own (its name copied out of the block).
+    DirEntry operator[](size_t i) const { return { name(i).toByteArray(), isFolder(i) }; }
+
+    // The entries of this table at `picks` (indices into it), in that order, sharing its bytes.
+    DirEntries picked(const std::vector<std::uint32_t>& picks) const;
+
+private:
+    struct Slot {
+        qsizetype offset = 0;
+        std::uint32_t length = 0;
+        bool folder = false;
+    };
+
+    QByteArray m_bytes;
+    std::vector<Slot> m_slots;
+};
+
 struct Listing {
     bool ok = false;
     QString error; // the system's reason, in plain words, when !ok
-    std::vector<DirEntry> entries;
+    DirEntries entries;
 };
 
 // The file system as the list controls see it. A seam so that tests can hand in folders
@@ -62,7 +109,7 @@ private:
 };
 
 // The display form of a native name.
-QString displayName(const QByteArray& nativeName);
+QString displayName(QByteArrayView nativeName);
 
 // True when every byte of a native name is ASCII: its display text is then the bytes, one
 // character each.

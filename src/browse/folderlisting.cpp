@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <thread>
 #include <type_traits>
 
@@ -126,19 +127,21 @@ std::uint64_t headWord(const char* key, std::uint32_t length, std::uint32_t from
     return word;
 }
 
-// Builds the keys of names[begin, end) into `arena` and their items into `items`.
-void makeItems(const std::vector<QByteArray>& names, size_t begin, size_t end, std::unique_ptr<char[]>& arena,
+// Builds the keys of the names [begin, end) into `arena` and their items into `items`.
+template <typename NameAt>
+void makeItems(const NameAt& nameAt, size_t begin, size_t end, std::unique_ptr<char[]>& arena,
                std::vector<SortItem>& items)
 {
     size_t bytes = 0;
     for (size_t i = begin; i < end; ++i)
-        bytes += size_t(names[i].size());
+        bytes += size_t(nameAt(i).size());
     arena.reset(new char[bytes * kKeyBytesPerNameByte + 1]);
     char* out = arena.get();
     for (size_t i = begin; i < end; ++i) {
+        const QByteArrayView name = nameAt(i);
         SortItem& item = items[i];
         item.key = out;
-        out = writeSortKey(out, names[i].constData(), names[i].size());
+        out = writeSortKey(out, name.data(), name.size());
         item.length = std::uint32_t(out - item.key);
         item.head[0] = headWord(item.key, item.length, 0);
         item.head[1] = headWord(item.key, item.length, 8);
@@ -158,12 +161,17 @@ std::string naturalSortKey(const QByteArray& nativeName)
     return key;
 }
 
-void sortForDisplay(std::vector<QByteArray>& names)
+namespace {
+
+// The lists' order of n names, `nameAt(i)` the i-th: the indices of the names in that order.
+template <typename NameAt> std::vector<std::uint32_t> displayOrder(size_t n, const NameAt& nameAt)
 {
-    const size_t n = names.size();
-    if (n < 2)
-        return;
-    const auto before = [&names](const SortItem& a, const SortItem& b) {
+    std::vector<std::uint32_t> order(n);
+    if (n < 2) {
+        std::iota(order.begin(), order.end(), 0u);
+        return order;
+    }
+    const auto before = [&nameAt](const SortItem& a, const SortItem& b) {
         if (a.head[0] != b.head[0])
             return a.head[0] < b.head[0];
         if (a.head[1] != b.head[1])
@@ -175,7 +183,7 @@ void sortForDisplay(std::vector<QByteArray>& names)
         }
         if (a.length != b.length)
             return a.length < b.length;
-        return names[a.index] < names[b.index];
+        return nameAt(a.index) < nameAt(b.index);
     };
 
     // Large folders: each thread keys and sorts a slice, then the slices are merged in pairs.
@@ -186,7 +194,7 @@ void sortForDisplay(std::vector<QByteArray>& names)
     for (size_t t = 0; t <= threads; ++t)
         bounds.push_back(n * t / threads);
     const auto keyAndSort = [&](size_t t) {
-        makeItems(names, bounds[t], bounds[t + 1], arenas[t], items);
+        makeItems(nameAt, bounds[t], bounds[t + 1], arenas[t], items);
         std::sort(items.begin() + std::ptrdiff_t(bounds[t]), items.begin() + std::ptrdiff_t(bounds[t + 1]), before);
     };
     {
@@ -209,50 +217,70 @@ void sortForDisplay(std::vector<QByteArray>& names)
             w.join();
     }
 
+    for (size_t i = 0; i < n; ++i)
+        order[i] = items[i].index;
+    return order;
+}
+
+} // namespace
+
+void sortForDisplay(std::vector<QByteArray>& names)
+{
+    const std::vector<std::uint32_t> order
+        = displayOrder(names.size(), [&names](size_t i) { return QByteArrayView(names[i]); });
     std::vector<QByteArray> sorted;
-    sorted.reserve(n);
-    for (const SortItem& item : items)
-        sorted.push_back(std::move(names[item.index]));
+    sorted.reserve(names.size());
+    for (const std::uint32_t i : order)
+        sorted.push_back(std::move(names[i]));
     names.swap(sorted);
 }
 
 namespace {
 
-// Copies the names out of a listing, or moves them when the listing is the caller's to spend.
-template <typename SomeListing>
-std::vector<QByteArray> visibleEntries(SomeListing& listing, bool folders, QStringView pattern)
+// The visible entries of a listing, files matching `pattern` or subfolders, in the lists'
+// order, sharing the listing's bytes.
+DirEntries visibleEntries(const DirEntries& entries, bool folders, QStringView pattern)
+{
+    std::vector<std::uint32_t> picks;
+    picks.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries.isFolder(i) != folders)
+            continue;
+        const QByteArrayView name = entries.name(i);
+        if (isHiddenName(name) || (!folders && !matchesPattern(name, pattern)))
+            continue;
+        picks.push_back(std::uint32_t(i));
+    }
+    std::vector<std::uint32_t> order = displayOrder(picks.size(), [&](size_t i) { return entries.name(picks[i]); });
+    for (std::uint32_t& i : order)
+        i = picks[i];
+    return entries.picked(order);
+}
+
+std::vector<QByteArray> names(const DirEntries& entries)
 {
     std::vector<QByteArray> out;
-    out.reserve(listing.entries.size());
-    for (auto& e : listing.entries) {
-        if (e.isFolder != folders || isHiddenName(e.name))
-            continue;
-        if (!folders && !matchesPattern(e.name, pattern))
-            continue;
-        if constexpr (std::is_const_v<std::remove_reference_t<decltype(e)>>)
-            out.push_back(e.name);
-        else
-            out.push_back(std::move(e.name));
-    }
-    sortForDisplay(out);
+    out.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        out.push_back(entries.name(i).toByteArray());
     return out;
 }
 
 } // namespace
 
-std::vector<QByteArray> matchingFiles(const Listing& listing, QStringView pattern)
+DirEntries matchingFileTable(const Listing& listing, QStringView pattern)
 {
-    return visibleEntries(listing, false, pattern);
+    return visibleEntries(listing.entries, false, pattern);
 }
 
-std::vector<QByteArray> matchingFiles(Listing&& listing, QStringView pattern)
+std::vector<QByteArray> matchingFiles(const Listing& listing, QStringView pattern)
 {
-    return visibleEntries(listing, false, pattern);
+    return names(matchingFileTable(listing, pattern));
 }
 
 std::vector<QByteArray> visibleSubfolders(const Listing& listing)
 {
-    return visibleEntries(listing, true, {});
+    return names(visibleEntries(listing.entries, true, {}));
 }
 
 } // namespace ambrel

@@ -15,8 +15,8 @@ namespace ambrel {
 // files, sorted case-insensitively and numerically (take2 before take10).
 // Names are the native bytes; their display text is made only when a row is drawn.
 std::vector<QByteArray> matchingFiles(const Listing& listing, QStringView pattern);
-// The same from a listing that is spent: its names are moved, not copied.
-std::vector<QByteArray> matchingFiles(Listing&& listing, QStringView pattern);
+// The same as a table that shares the listing's bytes: no string per name.
+DirEntries matchingFileTable(const Listing& listing, QStringView pattern);
 
 // The subfolders of a listing, without hidden ones, sorted like the files.
 std::vector<QByteArray> visibleSubfolders(const Listing& listing);

@@ -4,10 +4,19 @@
 
 namespace ambrel {
 
-void NameListModel::setEntries(std::vector<QByteArray> entries)
+void NameListModel::setEntries(const std::vector<QByteArray>& names)
+{
+    DirEntries table;
+    table.reserve(names.size());
+    for (const QByteArray& name : names)
+        table.add(name, false);
+    setNames(std::move(table));
+}
+
+void NameListModel::setNames(DirEntries names)
 {
     beginResetModel();
-    m_entries = std::move(entries);
+    m_entries = std::move(names);
     endResetModel();
 }
 
@@ -21,7 +30,7 @@ QVariant NameListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return displayName(m_entries[static_cast<size_t>(index.row())]);
+        return displayName(m_entries.name(static_cast<size_t>(index.row())));
     return {};
 }
 

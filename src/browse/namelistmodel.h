@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filesystem.h"
+
 #include <QAbstractListModel>
 #include <QByteArray>
 
@@ -14,13 +16,15 @@ class NameListModel final : public QAbstractListModel
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
-    void setEntries(std::vector<QByteArray> names);
-    const QByteArray& entry(int row) const { return m_entries[static_cast<size_t>(row)]; }
+    void setEntries(const std::vector<QByteArray>& names);
+    // The rows as a table of names in their order (a listing's, sharing its bytes).
+    void setNames(DirEntries names);
+    QByteArray entry(int row) const { return m_entries.name(static_cast<size_t>(row)).toByteArray(); }
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    std::vector<QByteArray> m_entries;
+    DirEntries m_entries;
 };
 
 } // namespace ambrel

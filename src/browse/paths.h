@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <vector>
 
@@ -31,6 +32,6 @@ bool isWithin(const QByteArray& folder, const QByteArray& ancestor);
 
 // True for a name that the lists leave out by its form alone: dot names on POSIX. (Windows
 // marks hidden files by an attribute, which its file system reads.)
-bool isHiddenName(const QByteArray& name);
+bool isHiddenName(QByteArrayView name);
 
 } // namespace ambrel

@@ -57,7 +57,7 @@ bool matchesPattern(QStringView name, QStringView pattern)
     return matchesAll(pattern) || glob(name, pattern);
 }
 
-bool matchesPattern(const QByteArray& nativeName, QStringView pattern)
+bool matchesPattern(QByteArrayView nativeName, QStringView pattern)
 {
     if (matchesAll(pattern))
         return true;

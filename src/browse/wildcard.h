@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QStringView>
 
 namespace ambrel {
@@ -12,6 +12,6 @@ bool matchesPattern(QStringView name, QStringView pattern);
 
 // The same for a native name: ASCII names are matched on their bytes, others on their
 // display text.
-bool matchesPattern(const QByteArray& nativeName, QStringView pattern);
+bool matchesPattern(QByteArrayView nativeName, QStringView pattern);
 
 } // namespace ambrel

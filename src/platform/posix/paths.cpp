@@ -45,7 +45,7 @@ bool isWithin(const QByteArray& folder, const QByteArray& ancestor)
     return folder == ancestor || (folder.startsWith(ancestor) && folder.at(ancestor.size()) == '/');
 }
 
-bool isHiddenName(const QByteArray& name)
+bool isHiddenName(QByteArrayView name)
 {
     return name.startsWith('.');
 }

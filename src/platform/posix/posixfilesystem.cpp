@@ -33,12 +33,15 @@ Listing PosixFileSystem::list(const QByteArray& folder) const
         ::close(dirFd);
         return result;
     }
-    // A folder's size is about 20 to 30 bytes per entry on the common file systems: room for
-    // its entries at once, not a vector that grows by doubling through a large folder.
+    // A folder's size is about 20 to 30 bytes per entry on the common file systems, about half
+    // of it the name: room for its entries at once, not a table that grows by doubling
+    // through a large folder.
     struct stat folderStat {
     };
-    if (::fstat(dirFd, &folderStat) == 0 && folderStat.st_size > 0)
-        result.entries.reserve(size_t(std::min<off_t>(folderStat.st_size / 24, off_t(1) << 22)));
+    if (::fstat(dirFd, &folderStat) == 0 && folderStat.st_size > 0) {
+        const off_t size = std::min<off_t>(folderStat.st_size, off_t(1) << 27);
+        result.entries.reserve(size_t(size / 24), qsizetype(size / 2));
+    }
     errno = 0;
     while (const dirent* e = ::readdir(dir)) {
         const char* name = e->d_name;
@@ -51,7 +54,7 @@ Listing PosixFileSystem::list(const QByteArray& folder) const
             // Follows links: a link to a folder is walked like a folder.
             isFolder = ::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }
-        result.entries.push_back({ QByteArray(name), isFolder });
+        result.entries.add(QByteArrayView(name, qsizetype(std::strlen(name))), isFolder);
         errno = 0;
     }
     const int readError = errno;

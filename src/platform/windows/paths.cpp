@@ -112,7 +112,7 @@ bool isWithin(const QByteArray& folder, const QByteArray& ancestor)
     return f.size() == a.size() || a.endsWith(u'\\') || f.at(a.size()) == u'\\';
 }
 
-bool isHiddenName(const QByteArray&)
+bool isHiddenName(QByteArrayView)
 {
     return false;
 }

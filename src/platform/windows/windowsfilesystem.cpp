@@ -33,7 +33,7 @@ Listing WindowsFileSystem::list(const QByteArray& folder) const
             continue;
         if (data.dwFileAttributes & kLeftOut)
             continue;
-        result.entries.push_back({ programName(name), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 });
+        result.entries.add(programName(name), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
     } while (FindNextFileW(find, &data));
     const DWORD error = GetLastError();
     FindClose(find);
