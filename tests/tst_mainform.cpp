@@ -3,8 +3,10 @@
 #include "app/mainform.h"
 #include "browse/drivelistbox.h"
 #include "browse/filelistbox.h"
+#include "browse/foldericons.h"
 #include "browse/folderlistbox.h"
 #include "fakes.h"
+#include "platform/system.h"
 #include "toolkit/label.h"
 #include "toolkit/linecontrol.h"
 #include "toolkit/picturebox.h"
@@ -20,6 +22,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -149,6 +153,36 @@ struct BoxAnswerer {
     }
     std::function<void(int)> onAnswer;
 };
+
+// Files for a pretend icon theme, each path below `root` made with its folders; a .png is a
+// small picture of the given colour.
+void makeFiles(const QString& root, const QStringList& paths, const QColor& colour = Qt::magenta)
+{
+    for (const QString& path : paths) {
+        const QString file = root + u'/' + path;
+        QDir().mkpath(QFileInfo(file).path());
+        if (file.endsWith(QLatin1String(".png"))) {
+            QImage picture(16, 16, QImage::Format_ARGB32);
+            picture.fill(colour);
+            QVERIFY(picture.save(file));
+        } else {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (path.endsWith(QLatin1String("index.theme")))
+                f.write(path.contains(QLatin1String("child")) ? "[Icon Theme]\nName=x\nInherits=parent\n"
+                                                              : "[Icon Theme]\nName=x\n");
+        }
+    }
+}
+
+bool samePictures(const QIcon& a, const QIcon& b)
+{
+    for (int size : { 16, 22, 32, 64 })
+        for (QIcon::Mode mode : { QIcon::Normal, QIcon::Disabled, QIcon::Selected })
+            if (a.pixmap(QSize(size, size), 1.0, mode).toImage() != b.pixmap(QSize(size, size), 1.0, mode).toImage())
+                return false;
+    return true;
+}
 
 } // namespace
 
@@ -1106,6 +1140,85 @@ private slots:
         pickDrive(w.Drive1, "/media/card");
         QCOMPARE(w.File1->Path(), QByteArray("/media/card"));
         QCOMPARE(fileNames(w.File1), QStringList { "shot.wav" });
+    }
+
+    // Whether a theme search could find a folder icon, from listings of the theme's folders:
+    // the theme asked for, the themes it inherits from under any search path, the unthemed
+    // fallback folder; anything it cannot rule out counts as found.
+    void iconThemeSearch_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("mayHold");
+        const QString index = QStringLiteral("a/child/index.theme");
+        QTest::newRow("theme without folder icons")
+            << QStringList { index, "a/child/16x16/apps/player.png", "a/child/scalable/apps/player.svg" } << false;
+        QTest::newRow("closed folder in the theme") << QStringList { index, "a/child/16x16/places/folder.png" } << true;
+        QTest::newRow("open folder as a drawing")
+            << QStringList { index, "a/child/scalable/places/folder-open.svg" } << true;
+        QTest::newRow("in an inherited theme") << QStringList { index, "a/parent/32x32/places/folder.png" } << true;
+        QTest::newRow("inherited theme under another search path")
+            << QStringList { index, "b/parent/32x32/places/folder.png" } << true;
+        QTest::newRow("in the fallback folder") << QStringList { index, "pixmaps/folder.xpm" } << true;
+        QTest::newRow("only in a theme not inherited")
+            << QStringList { index, "a/other/16x16/places/folder.png", "pixmaps/player.xpm" } << false;
+        QTest::newRow("nested deeper than themes are") << QStringList { index, "a/child/1/2/3/4/5/player.png" } << true;
+    }
+
+    void iconThemeSearch()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(bool, mayHold);
+        QTemporaryDir dir;
+        makeFiles(dir.path(), files);
+        const QStringList searchPaths { dir.filePath(QStringLiteral("a")), dir.filePath(QStringLiteral("b")) };
+        QCOMPARE(iconThemeMayHold(*makeSystemFileSystem(), searchPaths, { dir.filePath(QStringLiteral("pixmaps")) },
+                                  { QStringLiteral("child") }, "folder"),
+                 mayHold);
+    }
+
+    // The folder list's icons are the style's, whether or not the theme has folder icons,
+    // and the theme's settings are as they were afterwards.
+    void folderIconsAsTheStyleGives_data()
+    {
+        QTest::addColumn<bool>("themeHasThem");
+        QTest::newRow("theme with folder icons") << true;
+        QTest::newRow("theme without") << false;
+    }
+
+    void folderIconsAsTheStyleGives()
+    {
+        QFETCH(bool, themeHasThem);
+        QTemporaryDir dir;
+        makeFiles(dir.path(), { "ambreltest/index.theme", "ambreltest/16x16/apps/player.png" });
+        if (themeHasThem)
+            makeFiles(dir.path(), { "ambreltest/16x16/places/folder.png" }, Qt::green);
+        QFile index(dir.filePath(QStringLiteral("ambreltest/index.theme")));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=test\nDirectories=16x16/apps,16x16/places\n\n"
+                    "[16x16/apps]\nSize=16\nType=Fixed\n\n[16x16/places]\nSize=16\nType=Fixed\n");
+        index.close();
+
+        const QString theme = QIcon::themeName();
+        const QStringList searchPaths = QIcon::themeSearchPaths();
+        const QStringList fallbackPaths = QIcon::fallbackSearchPaths();
+        const auto restore = qScopeGuard([&] {
+            QIcon::setThemeName(theme);
+            QIcon::setThemeSearchPaths(searchPaths);
+            QIcon::setFallbackSearchPaths(fallbackPaths);
+        });
+        const QStringList testPaths { dir.path() };
+        QIcon::setThemeSearchPaths(testPaths);
+        QIcon::setFallbackSearchPaths({ dir.filePath(QStringLiteral("pixmaps")) });
+        QIcon::setThemeName(QStringLiteral("ambreltest"));
+
+        QStyle* style = QApplication::style();
+        const FolderIcons icons = FolderIconSearch().icons(style);
+        QCOMPARE(QIcon::themeSearchPaths(), testPaths);
+        QCOMPARE(QIcon::fallbackSearchPaths(), QStringList { dir.filePath(QStringLiteral("pixmaps")) });
+        QVERIFY(samePictures(icons.open, style->standardIcon(QStyle::SP_DirOpenIcon)));
+        QVERIFY(samePictures(icons.closed, style->standardIcon(QStyle::SP_DirClosedIcon)));
+        // The theme's own green square where it has one.
+        QCOMPARE(icons.closed.pixmap(16).toImage().pixelColor(8, 8) == QColor(Qt::green), themeHasThem);
     }
 
     // Ticks come no faster than the floor, whatever the interval asks: twenty periods of a

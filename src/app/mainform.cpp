@@ -3,6 +3,7 @@
 #include "../browse/drivelistbox.h"
 #include "../browse/filelistbox.h"
 #include "../browse/filtertoggle.h"
+#include "../browse/foldericons.h"
 #include "../browse/folderlistbox.h"
 #include "../info/aboutform.h"
 #include "../info/helpform.h"
@@ -40,15 +41,17 @@ MainForm::MainForm(Environment env, QWidget* parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Ambrel By Tobrin"));
+    // Started first: it lists the icon theme's folders while the window is built.
+    FolderIconSearch folderIcons;
     setWindowIcon(QIcon(QStringLiteral(":/pictures/oscilloscope.ico")));
-    buildControls();
+    buildControls(folderIcons);
     buildMenus();
     Form_Load();
 }
 
 MainForm::~MainForm() = default;
 
-void MainForm::buildControls()
+void MainForm::buildControls(FolderIconSearch& folderIcons)
 {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -56,7 +59,7 @@ void MainForm::buildControls()
 
     Drive1 = new DriveListBox(m_env.volumes, m_env.startFolder, client);
     Drive1->setGeometry(px(120), px(1200), px(2175), px(315));
-    Dir1 = new FolderListBox(m_env.fileSystem, m_env.volumes, m_env.startFolder, client);
+    Dir1 = new FolderListBox(m_env.fileSystem, m_env.volumes, m_env.startFolder, &folderIcons, client);
     Dir1->setGeometry(px(120), px(1560), px(4575), px(5430));
     File1 = new FileListBox(m_env.fileSystem, Dir1->Path(), client);
     File1->setGeometry(px(4800), px(1560), px(4095), px(5325));

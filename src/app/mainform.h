@@ -11,6 +11,7 @@ class QPushButton;
 namespace ambrel {
 
 class DriveListBox;
+class FolderIconSearch;
 class FileListBox;
 class FolderListBox;
 class Label;
@@ -67,7 +68,7 @@ public:
     qint16 filterFlag = 0;
 
 private:
-    void buildControls();
+    void buildControls(FolderIconSearch& folderIcons);
     void buildMenus();
     void setLabelByRule();
     void playSelected();

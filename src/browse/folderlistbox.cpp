@@ -1,5 +1,6 @@
 #include "folderlistbox.h"
 
+#include "foldericons.h"
 #include "folderlisting.h"
 #include "paths.h"
 
@@ -60,6 +61,12 @@ private:
 
 FolderListBox::FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_ptr<const VolumeSource> volumes,
                              const QByteArray& startFolder, QWidget* parent)
+    : FolderListBox(std::move(fs), std::move(volumes), startFolder, nullptr, parent)
+{
+}
+
+FolderListBox::FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_ptr<const VolumeSource> volumes,
+                             const QByteArray& startFolder, FolderIconSearch* iconSearch, QWidget* parent)
     : QListView(parent)
     , m_fs(std::move(fs))
     , m_volumes(std::move(volumes))
@@ -70,8 +77,8 @@ FolderListBox::FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_p
     // theme has them, its own pictures otherwise. Asking the theme first ourselves, as
     // QIcon::fromTheme(name, fallback) does, searched the theme twice for each: on a desktop
     // whose theme has no folder icons that was some 50 ms of start-up.
-    setItemDelegate(new IndentDelegate(style()->standardIcon(QStyle::SP_DirOpenIcon),
-                                       style()->standardIcon(QStyle::SP_DirClosedIcon), this));
+    FolderIcons icons = iconSearch ? iconSearch->icons(style()) : FolderIconSearch().icons(style());
+    setItemDelegate(new IndentDelegate(std::move(icons.open), std::move(icons.closed), this));
     setUniformItemSizes(true);
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);

@@ -12,6 +12,8 @@
 
 namespace ambrel {
 
+class FolderIconSearch;
+
 // The folder list. Opening an entry (double-click or Enter) moves Path there. Assigning a
 // drive's mount point moves to that drive's current folder: the last one shown on it in this
 // run, or its root. Every successful move to another folder raises `change` before it
@@ -23,6 +25,9 @@ class FolderListBox : public QListView
 public:
     FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_ptr<const VolumeSource> volumes,
                   const QByteArray& startFolder, QWidget* parent = nullptr);
+    // The same, with its folder icons from a search the window started before building it.
+    FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_ptr<const VolumeSource> volumes,
+                  const QByteArray& startFolder, FolderIconSearch* iconSearch, QWidget* parent);
 
     QByteArray Path() const { return m_path; }
     // Fails, leaving the list where it was, when the folder cannot be opened or listed, or
