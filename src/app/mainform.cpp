@@ -17,9 +17,12 @@
 #include "../toolkit/picturebox.h"
 #include "../toolkit/timercontrol.h"
 
+#include <QFontDatabase>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <future>
 
 namespace ambrel {
 
@@ -29,6 +32,12 @@ QFont timesNewRoman(double points)
 {
     return layoutFont(QStringLiteral("Times New Roman"), points);
 }
+
+// The pictures of the window, decoded off the user-interface thread while it is built.
+struct StartPictures {
+    QImage bulb;
+    QImage globe;
+};
 
 const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
@@ -41,11 +50,23 @@ MainForm::MainForm(Environment env, QWidget* parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Ambrel By Tobrin"));
-    // Started first: it lists the icon theme's folders while the window is built.
+    // Started first, to run while the window is built: the listing of the icon theme's
+    // folders, and the work no widget needs at once.
     FolderIconSearch folderIcons;
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/oscilloscope.ico")));
+    std::future<StartPictures> pictures = std::async(std::launch::async | std::launch::deferred, [] {
+        // The font database is filled once per run, whoever asks first (fontconfig's set-up
+        // and its list of fonts): here, before the first label or list row wants a font.
+        QFontDatabase::families();
+        return StartPictures { iconImage(QStringLiteral(":/pictures/lightbulb.ico"), 32),
+                               iconImage(QStringLiteral(":/pictures/globe.ico"), 32) };
+    });
     buildControls(folderIcons);
     buildMenus();
+    const StartPictures decoded = pictures.get();
+    Picture1->setPicture(decoded.bulb);
+    Picture2->setPicture(decoded.bulb);
+    Picture3->setPicture(decoded.globe);
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/oscilloscope.ico")));
     Form_Load();
 }
 
@@ -71,14 +92,11 @@ void MainForm::buildControls(FolderIconSearch& folderIcons)
     setTextColour(Label1, kBlue);
     Label1->setCaption(QStringLiteral("Welcome to Ambrel"));
 
-    const QImage bulb = iconImage(QStringLiteral(":/pictures/lightbulb.ico"), 32);
     Picture1 = new PictureBox(client);
     Picture1->setGeometry(px(360), px(240), px(495), px(495));
-    Picture1->setPicture(bulb);
     Picture1->setAccessibleName(QStringLiteral("Light bulb"));
     Picture2 = new PictureBox(client);
     Picture2->setGeometry(px(11160), px(240), px(495), px(495));
-    Picture2->setPicture(bulb);
     Picture2->setAccessibleName(QStringLiteral("Light bulb"));
 
     MrLabel = new Label(client);
@@ -109,7 +127,6 @@ void MainForm::buildControls(FolderIconSearch& folderIcons)
     Picture3 = new PictureBox(client);
     Picture3->move(px(9240), px(5880));
     Picture3->setAutoSize(true);
-    Picture3->setPicture(iconImage(QStringLiteral(":/pictures/globe.ico"), 32));
     Picture3->setAccessibleName(QStringLiteral("Globe"));
 
     Label4 = new Label(client);
