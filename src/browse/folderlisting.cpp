@@ -7,8 +7,10 @@
 #include <QStringDecoder>
 #include <QThread>
 #include <QVarLengthArray>
+#include <QtEndian>
 
 #include <algorithm>
+#include <barrier>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
@@ -107,36 +109,30 @@ char* writeSortKey(char* out, const char* name, qsizetype size)
     return out;
 }
 
-// A name's place in the sort: its key, in an arena shared by the keys of a slice, with the
-// key's first sixteen bytes as two numbers, which settle most comparisons without touching
-// the arena.
+// A name's place in the sort: its key, in the arena of the sort's keys, with the key's first
+// sixteen bytes as two numbers, which settle most comparisons without touching the arena.
+// Left uninitialised until its name is keyed: the items of a large folder are megabytes.
 struct SortItem {
-    std::uint64_t head[2] = { 0, 0 };
-    const char* key = nullptr;
-    std::uint32_t length = 0;
-    std::uint32_t index = 0; // into the names
+    std::uint64_t head[2];
+    const char* key;
+    std::uint32_t length;
+    std::uint32_t index; // into the names
 };
 
 constexpr std::uint32_t kHeadBytes = 16;
 
+// The key's bytes [from, from + 8) as a number whose order is theirs; zeros past the end.
 std::uint64_t headWord(const char* key, std::uint32_t length, std::uint32_t from)
 {
-    std::uint64_t word = 0;
-    for (std::uint32_t i = from; i < from + 8; ++i)
-        word = (word << 8) | (i < length ? static_cast<unsigned char>(key[i]) : 0u);
-    return word;
+    unsigned char bytes[8] = {};
+    if (length > from)
+        std::memcpy(bytes, key + from, std::min<std::uint32_t>(8, length - from));
+    return qFromBigEndian<std::uint64_t>(bytes);
 }
 
-// Builds the keys of the names [begin, end) into `arena` and their items into `items`.
-template <typename NameAt>
-void makeItems(const NameAt& nameAt, size_t begin, size_t end, std::unique_ptr<char[]>& arena,
-               std::vector<SortItem>& items)
+// Builds the keys of the names [begin, end) from `out` on and their items into `items`.
+template <typename NameAt> void makeItems(const NameAt& nameAt, size_t begin, size_t end, char* out, SortItem* items)
 {
-    size_t bytes = 0;
-    for (size_t i = begin; i < end; ++i)
-        bytes += size_t(nameAt(i).size());
-    arena.reset(new char[bytes * kKeyBytesPerNameByte + 1]);
-    char* out = arena.get();
     for (size_t i = begin; i < end; ++i) {
         const QByteArrayView name = nameAt(i);
         SortItem& item = items[i];
@@ -163,6 +159,23 @@ std::string naturalSortKey(const QByteArray& nativeName)
 
 namespace {
 
+// How many of the first k items of the stable merge of a[0, na) and b[0, nb) come from a
+// (ties go to a, as std::merge takes them).
+template <typename Item, typename Before>
+size_t mergeSplit(size_t k, const Item* a, size_t na, const Item* b, size_t nb, const Before& before)
+{
+    size_t lo = k > nb ? k - nb : 0;
+    size_t hi = std::min(k, na);
+    while (lo < hi) {
+        const size_t i = lo + (hi - lo) / 2;
+        if (before(b[k - i - 1], a[i]))
+            hi = i;
+        else
+            lo = i + 1;
+    }
+    return lo;
+}
+
 // The lists' order of n names, `nameAt(i)` the i-th: the indices of the names in that order.
 template <typename NameAt> std::vector<std::uint32_t> displayOrder(size_t n, const NameAt& nameAt)
 {
@@ -186,39 +199,66 @@ template <typename NameAt> std::vector<std::uint32_t> displayOrder(size_t n, con
         return nameAt(a.index) < nameAt(b.index);
     };
 
-    // Large folders: each thread keys and sorts a slice, then the slices are merged in pairs.
+    // Large folders: each thread keys and sorts a slice, then the sorted runs are merged in
+    // pairs, from one buffer into the other and back, every thread taking an equal part of
+    // the output of a pair's merge, so that all of them work in every round. All the keys go
+    // into one arena, each slice's from where the one before it ends; the arena and both
+    // buffers are allocated here, once.
     const size_t threads = n < kParallelFrom ? 1 : size_t(std::clamp(QThread::idealThreadCount(), 1, 8));
-    std::vector<SortItem> items(n);
-    std::vector<std::unique_ptr<char[]>> arenas(threads);
     std::vector<size_t> bounds;
-    for (size_t t = 0; t <= threads; ++t)
+    std::vector<size_t> keyStarts;
+    size_t keyBytes = 0;
+    for (size_t t = 0; t < threads; ++t) {
         bounds.push_back(n * t / threads);
-    const auto keyAndSort = [&](size_t t) {
-        makeItems(nameAt, bounds[t], bounds[t + 1], arenas[t], items);
-        std::sort(items.begin() + std::ptrdiff_t(bounds[t]), items.begin() + std::ptrdiff_t(bounds[t + 1]), before);
+        keyStarts.push_back(keyBytes);
+        for (size_t i = bounds[t]; i < n * (t + 1) / threads; ++i)
+            keyBytes += size_t(nameAt(i).size()) * kKeyBytesPerNameByte;
+    }
+    bounds.push_back(n);
+    size_t rounds = 0;
+    while ((size_t(1) << rounds) < threads)
+        ++rounds;
+    const std::unique_ptr<char[]> keys(new char[keyBytes + 1]);
+    const std::unique_ptr<SortItem[]> items(new SortItem[n]);
+    const std::unique_ptr<SortItem[]> spare(threads > 1 ? new SortItem[n] : nullptr);
+    std::barrier roundDone { std::ptrdiff_t(threads) };
+    const auto work = [&](size_t t) {
+        makeItems(nameAt, bounds[t], bounds[t + 1], keys.get() + keyStarts[t], items.get());
+        std::sort(items.get() + bounds[t], items.get() + bounds[t + 1], before);
+        SortItem* from = items.get();
+        SortItem* to = spare.get();
+        for (size_t round = 0; round < rounds; ++round) {
+            roundDone.arrive_and_wait(); // every run of the round before is complete
+            const size_t width = size_t(1) << round;
+            const size_t pair = t / (2 * width) * (2 * width);
+            const size_t helpers = std::min(pair + 2 * width, threads) - pair;
+            const size_t begin = bounds[pair];
+            const size_t middle = bounds[std::min(pair + width, threads)];
+            const size_t total = bounds[pair + helpers] - begin;
+            const SortItem* a = from + begin;
+            const SortItem* b = from + middle;
+            const size_t na = middle - begin;
+            const size_t nb = total - na;
+            const size_t k0 = total * (t - pair) / helpers;
+            const size_t k1 = total * (t - pair + 1) / helpers;
+            const size_t i0 = mergeSplit(k0, a, na, b, nb, before);
+            const size_t i1 = mergeSplit(k1, a, na, b, nb, before);
+            std::merge(a + i0, a + i1, b + (k0 - i0), b + (k1 - i1), to + begin + k0, before);
+            std::swap(from, to);
+        }
     };
     {
         std::vector<std::thread> workers;
         for (size_t t = 1; t < threads; ++t)
-            workers.emplace_back(keyAndSort, t);
-        keyAndSort(0);
+            workers.emplace_back(work, t);
+        work(0);
         for (std::thread& w : workers)
             w.join();
     }
-    for (size_t width = 1; width < threads; width *= 2) {
-        std::vector<std::thread> workers;
-        for (size_t t = 0; t + width < threads; t += 2 * width) {
-            const auto first = items.begin() + std::ptrdiff_t(bounds[t]);
-            const auto middle = items.begin() + std::ptrdiff_t(bounds[t + width]);
-            const auto last = items.begin() + std::ptrdiff_t(bounds[std::min(t + 2 * width, threads)]);
-            workers.emplace_back([=] { std::inplace_merge(first, middle, last, before); });
-        }
-        for (std::thread& w : workers)
-            w.join();
-    }
+    const SortItem* from = rounds % 2 ? spare.get() : items.get();
 
     for (size_t i = 0; i < n; ++i)
-        order[i] = items[i].index;
+        order[i] = from[i].index;
     return order;
 }
 
