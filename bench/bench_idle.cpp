@@ -1,14 +1,21 @@
 // Idle CPU with the clock running: the program's main window against two floors, each in a
-// fresh process on the same platform: a bare window with a menu bar and an empty 16 ms
-// timer (the wake-ups of the clock and nothing else), and the same window with an empty
-// 1 ms timer (what a literal 1 ms interval would cost). Three rounds of ten seconds each,
-// interleaved so that a change of load on the machine falls on all three alike; medians.
+// process of its own on the same platform: a bare window with a menu bar and an empty 16 ms
+// timer (the wake-ups of the clock and nothing else), and the same window with an empty 1 ms
+// timer (what a literal 1 ms interval would cost).
+//
+// The figures are a fraction of a percent of a core, on a machine that others load too. So
+// the processes take turns: all are started, then only one runs at a time (the others are
+// stopped with SIGSTOP) for a slice of a second, round after round. A change of load falls on
+// every process alike, and no process runs while another is measured (they share Qt's code,
+// and one's wake-ups would warm the caches for the other). CPU time is the scheduler's own
+// count, all threads, read while the process is stopped. Ratios are given over the whole run
+// and as the median and range of blocks of rounds, which shows how far to trust them.
 #include "app/clocktext.h"
 #include "app/mainform.h"
-#include "toolkit/timercontrol.h"
 #include "benchutil.h"
-#include "toolkit/label.h"
 #include "playback/sdlsoundservice.h"
+#include "toolkit/label.h"
+#include "toolkit/timercontrol.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,6 +23,11 @@
 #include <QMenuBar>
 #include <QThread>
 #include <QTimer>
+#include <QTimerEvent>
+
+#include <memory>
+
+#include <signal.h>
 
 namespace {
 
@@ -36,7 +48,7 @@ int child(int argc, char** argv, std::string_view mode)
         form->Timer1->setEnabled(false);
         empty.setTimerType(Qt::PreciseTimer);
         empty.setInterval(16);
-        QObject::connect(&empty, &QTimer::timeout, [] { });
+        QObject::connect(&empty, &QTimer::timeout, [] {});
         empty.start();
         form->showAtStart();
         window = std::move(form);
@@ -46,25 +58,75 @@ int child(int argc, char** argv, std::string_view mode)
         window->setCentralWidget(new QLabel(QStringLiteral("bare")));
         empty.setTimerType(Qt::PreciseTimer);
         empty.setInterval(mode == "timer1" ? 1 : 16);
-        QObject::connect(&empty, &QTimer::timeout, [] { });
+        QObject::connect(&empty, &QTimer::timeout, [] {});
         empty.start();
         window->showMaximized();
     }
     return QApplication::exec();
 }
 
-double idleCpu(const QString& self, const QString& mode, double seconds)
+// One child process, its CPU time summed over the slices it ran.
+struct Child {
+    QString mode;
+    double slice = 0; // seconds it runs alone in a round
+    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+    double cpu = 0; // seconds, over the slices of the current block
+    std::vector<double> blocks; // percent of one core, per block
+};
+
+// Waits until the kernel reports the process stopped, so its CPU count holds still.
+void waitStopped(qint64 pid)
 {
-    QProcess p;
-    bench::startChild(p, self, mode);
-    p.waitForStarted();
-    QThread::msleep(2000); // past start-up
-    const double before = bench::cpuSeconds(p.processId());
-    QThread::msleep(static_cast<unsigned long>(seconds * 1000));
-    const double after = bench::cpuSeconds(p.processId());
-    p.kill();
-    p.waitForFinished();
-    return (after - before) / seconds * 100.0;
+    const QByteArray path = "/proc/" + QByteArray::number(pid) + "/stat";
+    for (int i = 0; i < 1000; ++i) {
+        QFile f(QString::fromLatin1(path));
+        if (!f.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray stat = f.readAll();
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close >= 0 && close + 2 < stat.size() && (stat[close + 2] == 'T' || stat[close + 2] == 't'))
+            return;
+        QThread::usleep(200);
+    }
+}
+
+// Lets the child run alone for `seconds` and adds what it used to its count.
+void runSlice(Child& c, double seconds)
+{
+    const qint64 pid = c.process->processId();
+    const double before = bench::cpuSeconds(pid);
+    ::kill(pid_t(pid), SIGCONT);
+    QThread::usleep(static_cast<unsigned long>(seconds * 1e6));
+    ::kill(pid_t(pid), SIGSTOP);
+    waitStopped(pid);
+    c.cpu += bench::cpuSeconds(pid) - before;
+}
+
+// Keeps the id of the first timer event its object gets.
+class TimerIdCatcher : public QObject
+{
+public:
+    int id = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer && id == 0)
+            id = static_cast<QTimerEvent*>(event)->timerId();
+        return false;
+    }
+};
+
+// Microseconds of one call of `f` with cold caches, as after 16 ms of sleep on a busy machine:
+// before each call a buffer larger than the caches is written through. Median of `calls`.
+template <typename F> double coldUs(F&& f, int calls)
+{
+    static std::vector<char> evict(64 << 20);
+    std::vector<double> us;
+    for (int i = 0; i < calls; ++i) {
+        for (size_t at = 0; at < evict.size(); at += 64)
+            evict[at] = char(evict[at] + 1);
+        us.push_back(bench::millis(f) * 1000.0);
+    }
+    return bench::median(us);
 }
 
 } // namespace
@@ -76,53 +138,118 @@ int main(int argc, char** argv)
     bench::offscreenUnlessChosen();
     QApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
-    constexpr double kSeconds = 10;
-    std::vector<double> floor16, timer1, quiet, ambrel;
-    for (int round = 0; round < 3; ++round) {
-        floor16.push_back(idleCpu(self, QStringLiteral("floor16"), kSeconds));
-        timer1.push_back(idleCpu(self, QStringLiteral("timer1"), kSeconds));
-        quiet.push_back(idleCpu(self, QStringLiteral("quiet"), kSeconds));
-        ambrel.push_back(idleCpu(self, QStringLiteral("ambrel"), kSeconds));
+    // Seconds each child runs alone in a round: short slices, so a burst of load on the
+    // machine falls on all alike; the 1 ms timer's figure is seven times larger and needs less.
+    constexpr double kSlice = 0.5;
+    constexpr double kShortSlice = 0.25;
+    constexpr int kRoundsPerBlock = 8; // a round: one slice for each child
+    constexpr int kBlocks = 8;
+    std::vector<Child> children;
+    for (const char* mode : { "floor16", "timer1", "quiet", "ambrel" }) {
+        Child c;
+        c.mode = QString::fromLatin1(mode);
+        c.slice = std::string_view(mode) == "timer1" ? kShortSlice : kSlice;
+        children.push_back(std::move(c));
     }
-    // The clock handler alone, in this process: what a tick adds to its wake-up.
+    for (Child& c : children) {
+        bench::startChild(*c.process, self, c.mode);
+        c.process->waitForStarted();
+    }
+    QThread::msleep(3000); // past start-up, all together
+    for (Child& c : children) {
+        ::kill(pid_t(c.process->processId()), SIGSTOP);
+        waitStopped(c.process->processId());
+    }
+    std::vector<double> blockRatio;
+    double totalFloor = 0, totalAmbrel = 0;
+    for (int block = 0; block < kBlocks; ++block) {
+        for (int round = 0; round < kRoundsPerBlock; ++round) {
+            // Rotate who goes first, so that no child always follows the same one.
+            for (size_t i = 0; i < children.size(); ++i) {
+                Child& c = children[(i + size_t(round + block)) % children.size()];
+                runSlice(c, c.slice);
+            }
+        }
+        for (Child& c : children) {
+            c.blocks.push_back(c.cpu / (c.slice * kRoundsPerBlock) * 100.0);
+            c.cpu = 0;
+        }
+        blockRatio.push_back(children[3].blocks.back() / children[0].blocks.back());
+        totalFloor += children[0].blocks.back();
+        totalAmbrel += children[3].blocks.back();
+    }
+    for (Child& c : children) {
+        ::kill(pid_t(c.process->processId()), SIGKILL);
+        ::kill(pid_t(c.process->processId()), SIGCONT);
+        c.process->waitForFinished();
+    }
+    const auto cpu = [&](int i) { return bench::median(children[size_t(i)].blocks); };
+    const auto [lowest, highest] = std::minmax_element(blockRatio.begin(), blockRatio.end());
+
+    // One tick in this process: the clock's timer event sent as the event loop sends it, with
+    // the timer's own id, which a filter sees on the first tick.
     ambrel::SdlSoundService sound;
     ambrel::MainForm form(ambrel::systemEnvironment(sound));
     form.showAtStart();
-    form.Timer1->setEnabled(false);
-    QCoreApplication::processEvents();
+    TimerIdCatcher catcher;
+    form.Timer1->installEventFilter(&catcher);
+    while (catcher.id == 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    form.Timer1->removeEventFilter(&catcher);
+    // The timer stays on, so the id stays its own, but no event loop runs while ticks are sent.
+    const auto tick = [&] {
+        QTimerEvent event(catcher.id);
+        QCoreApplication::sendEvent(form.Timer1, &event);
+    };
     constexpr int kTicks = 100'000;
     std::vector<double> tickUs;
     for (int round = 0; round < 5; ++round) {
         tickUs.push_back(bench::millis([&] {
-            for (int i = 0; i < kTicks; ++i)
-                emit form.Timer1->tick();
-        }) * 1000.0 / kTicks);
+                             for (int i = 0; i < kTicks; ++i)
+                                 tick();
+                         })
+                         * 1000.0 / kTicks);
     }
+    const double coldTickUs = coldUs(tick, 300);
+    form.Timer1->setEnabled(false);
+    QCoreApplication::processEvents();
     // Once a second the time label's text changes and it is drawn again.
+    int second = 0;
+    const auto newSecond = [&] {
+        ++second;
+        form.Label2->setCaption(ambrel::timeCaption(QTime(12, second / 60 % 60, second % 60)));
+        QCoreApplication::processEvents();
+    };
     std::vector<double> redrawUs;
     for (int round = 0; round < 5; ++round) {
         redrawUs.push_back(bench::millis([&] {
-            for (int i = 0; i < 200; ++i) {
-                form.Label2->setCaption(ambrel::timeCaption(QTime(12, i / 60 % 60, i % 60)));
-                QCoreApplication::processEvents();
-            }
-        }) * 1000.0 / 200);
+                               for (int i = 0; i < 200; ++i)
+                                   newSecond();
+                           })
+                           * 1000.0 / 200);
     }
+    const double coldRedrawUs = coldUs(newSecond, 100);
     // A wake-up of the floor: its CPU share spread over its 62.5 wake-ups a second.
-    const double wakeUs = bench::median(floor16) / 100.0 * 1e6 / (1000.0 / 16.0);
+    const double wakeUs = cpu(0) / 100.0 * 1e6 / (1000.0 / 16.0);
 
-    std::printf("idle CPU, median of 3 rounds of %.0f s (percent of one core, %s)\n", kSeconds,
-                bench::platformName());
-    bench::row("floor: bare window, empty 16 ms timer", bench::median(floor16), "%");
-    bench::row("bare window, empty 1 ms timer", bench::median(timer1), "%");
-    bench::row("Ambrel main window, clock stopped, empty 16 ms timer", bench::median(quiet), "%");
-    bench::row("Ambrel main window, clock running", bench::median(ambrel), "%");
-    bench::row("ratio Ambrel / floor", bench::median(ambrel) / bench::median(floor16), "");
-    bench::row("ratio Ambrel / 1 ms timer", bench::median(ambrel) / bench::median(timer1), "");
-    bench::row("ratio Ambrel / its own window with the clock stopped", bench::median(ambrel) / bench::median(quiet), "");
+    std::printf("idle CPU, %d blocks of %d rounds, each child alone for %.2f s a round (1 ms timer: %.2f s)"
+                " (percent of one core, %s; medians of the blocks)\n",
+                kBlocks, kRoundsPerBlock, kSlice, kShortSlice, bench::platformName());
+    bench::row("floor: bare window, empty 16 ms timer", cpu(0), "%");
+    bench::row("bare window, empty 1 ms timer", cpu(1), "%");
+    bench::row("Ambrel main window, clock stopped, empty 16 ms timer", cpu(2), "%");
+    bench::row("Ambrel main window, clock running", cpu(3), "%");
+    bench::row("ratio Ambrel / floor, whole run", totalAmbrel / totalFloor, "");
+    bench::row("ratio Ambrel / floor, median of the blocks", bench::median(blockRatio), "");
+    bench::row("  lowest block", *lowest, "");
+    bench::row("  highest block", *highest, "");
+    bench::row("ratio Ambrel / 1 ms timer", cpu(3) / cpu(1), "");
+    bench::row("ratio Ambrel / its own window with the clock stopped", cpu(3) / cpu(2), "");
     bench::row("one wake-up of the floor (its CPU / 62.5 a second)", wakeUs, "us");
-    bench::row("one clock tick, handler alone (median of 5 x 100,000)", bench::median(tickUs), "us");
-    bench::row("ratio tick handler / wake-up", bench::median(tickUs) / wakeUs, "");
+    bench::row("one clock tick, its timer event sent (median of 5 x 100,000)", bench::median(tickUs), "us");
+    bench::row("ratio tick / wake-up", bench::median(tickUs) / wakeUs, "");
+    bench::row("the same, cold caches (median of 300)", coldTickUs, "us");
     bench::row("a new second: the time label written and drawn", bench::median(redrawUs), "us");
+    bench::row("the same, cold caches (median of 100)", coldRedrawUs, "us");
     return 0;
 }

@@ -164,7 +164,7 @@ void MainForm::buildControls(FolderIconSearch& folderIcons)
     connect(File1, &FileListBox::dblClick, this, &MainForm::File1_DblClick);
     connect(Command1, &QPushButton::clicked, this, &MainForm::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &MainForm::Command2_Click);
-    connect(Timer1, &TimerControl::tick, this, &MainForm::Timer1_Timer);
+    Timer1->setHandler(this, &MainForm::Timer1_Timer);
 }
 
 void MainForm::buildMenus()
@@ -310,8 +310,8 @@ void MainForm::toggleFilter()
 
 void MainForm::Timer1_Timer()
 {
-    Label2->setCaption(timeCaption(m_env.clock->currentTime()));
-    Label3->setCaption(dateCaption(m_env.clock->currentDate()));
+    Label2->setCaption(m_env.clock->currentTimeCaption());
+    Label3->setCaption(m_env.clock->currentDateCaption());
 }
 
 void MainForm::menuExit_Click()

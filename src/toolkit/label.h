@@ -19,8 +19,13 @@ public:
     // The same for a text that is written over and over, mostly unchanged (the clock's):
     // no string is made while it stays the same.
     void setCaption(QStringView text);
+    // Captions are set through setCaption; this keeps a caller of setText on the same path.
+    void setText(const QString& text) { setCaption(text); }
 
 private:
+    // The caption last set, shared with what QLabel shows: a caption is compared with it
+    // here, so an unchanged one goes no further than this class.
+    QString m_caption;
     bool m_autoSize = false;
 };
 

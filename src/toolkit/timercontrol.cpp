@@ -1,5 +1,6 @@
 #include "timercontrol.h"
 
+#include <QMetaMethod>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -30,10 +31,26 @@ void TimerControl::setEnabled(bool on)
 
 void TimerControl::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == m_timer.timerId())
-        emit tick();
-    else
+    if (event->timerId() != m_timer.timerId()) {
         QObject::timerEvent(event);
+        return;
+    }
+    if (m_handler)
+        m_handler();
+    if (m_tickConnected)
+        emit tick();
+}
+
+void TimerControl::connectNotify(const QMetaMethod& signal)
+{
+    if (signal == QMetaMethod::fromSignal(&TimerControl::tick))
+        m_tickConnected = true;
+}
+
+void TimerControl::disconnectNotify(const QMetaMethod&)
+{
+    // Called with no method when everything was disconnected at once: ask again.
+    m_tickConnected = isSignalConnected(QMetaMethod::fromSignal(&TimerControl::tick));
 }
 
 } // namespace ambrel
