@@ -20,6 +20,13 @@ void NameListModel::setNames(DirEntries names)
     endResetModel();
 }
 
+QModelIndex NameListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (row < 0 || column != 0 || parent.isValid() || size_t(row) >= m_entries.size())
+        return {};
+    return createIndex(row, column);
+}
+
 int NameListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_entries.size());

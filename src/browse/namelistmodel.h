@@ -20,6 +20,9 @@ public:
     // The rows as a table of names in their order (a listing's, sharing its bytes).
     void setNames(DirEntries names);
     QByteArray entry(int row) const { return m_entries.name(static_cast<size_t>(row)).toByteArray(); }
+    // The view asks for the index of every row when it lays out a new listing: answered here
+    // without the base class's round of virtual calls for the row and column counts.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
