@@ -1,6 +1,7 @@
 // The sound service: time of play() on the calling thread for a 1 KiB and a 1 GiB file, the
-// time from play() to the first frame handed to the device, and resident memory while the
-// 1 GiB file plays against idle. SDL's disk driver writes to /dev/null at the real pace.
+// time from play() to the first frame handed to the device (from idle, and replacing a sound
+// that plays, which waits for the fade), and resident memory while the 1 GiB file plays
+// against idle. SDL's disk driver writes to /dev/null at the real pace.
 #include "benchutil.h"
 #include "playback/sdlsoundservice.h"
 
@@ -86,7 +87,7 @@ int main()
     const double idleMiB = bench::residentMiB();
 
     // Each play is measured from the same state: the device open, nothing playing.
-    std::vector<double> callSmall, callLarge, firstSmall, firstLarge;
+    std::vector<double> callSmall, callLarge, firstSmall, firstLarge, firstReplacing;
     for (int i = 0; i < 40; ++i) {
         for (bool big : { false, true }) {
             const QByteArray& path = big ? large : small;
@@ -101,8 +102,12 @@ int main()
             (big ? callLarge : callSmall).push_back(us);
             (big ? firstLarge : firstSmall).push_back(firstMs);
             if (big) { // stop it with a short sound, and let that end
+                std::this_thread::sleep_for(std::chrono::microseconds(std::rand() % 25000));
                 service.play(small.constData(), ambrel::SND_ASYNC);
-                waiter.waitFor(++id, ambrel::PlayOutcome::Finished);
+                const ambrel::PlayReport replacing = waiter.waitFor(++id, ambrel::PlayOutcome::Started);
+                firstReplacing.push_back(
+                    std::chrono::duration<double, std::milli>(replacing.when - replacing.requested).count());
+                waiter.waitFor(id, ambrel::PlayOutcome::Finished);
             } else {
                 waiter.waitFor(id, ambrel::PlayOutcome::Finished);
             }
@@ -121,6 +126,9 @@ int main()
     bench::row("ratio 1 GiB / 1 KiB", bench::median(callLarge) / bench::median(callSmall), "");
     bench::row("play() to first frame at the device, 1 KiB file", bench::median(firstSmall), "ms");
     bench::row("play() to first frame at the device, 1 GiB file", bench::median(firstLarge), "ms");
+    bench::row("play() to first frame, 1 KiB file replacing a sound that plays", bench::median(firstReplacing), "ms");
+    bench::row("ratio replacing / from idle, 1 KiB file", bench::median(firstReplacing) / bench::median(firstSmall),
+               "");
     bench::row("resident memory, device open and idle", idleMiB, "MiB");
     bench::row("resident memory, 3 s into the 1 GiB file", playingMiB, "MiB");
     bench::row("ratio playing / idle", playingMiB / idleMiB, "");
