@@ -1,5 +1,7 @@
 // Start-up to the first shown window: the program's main window against a bare Qt window
-// with a menu bar, each started as a fresh process the same way, median of 15 starts.
+// with a menu bar, each started as a fresh process the same way, the two in turn, median of
+// kStarts starts each. On a machine others build on, 15 starts moved the ratio by ±0.15
+// from run to run; 41 keep it within a few hundredths.
 #include "app/mainform.h"
 #include "benchutil.h"
 #include "playback/sdlsoundservice.h"
@@ -12,6 +14,8 @@
 #include <QWindow>
 
 namespace {
+
+constexpr int kStarts = 41;
 
 int child(int argc, char** argv, bool full)
 {
@@ -59,11 +63,11 @@ int main(int argc, char** argv)
     const QString self = QCoreApplication::applicationFilePath();
     std::vector<double> bare, full;
     startOnce(self, QStringLiteral("bare")); // warm the caches for both alike
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < kStarts; ++i) {
         bare.push_back(startOnce(self, QStringLiteral("bare")));
         full.push_back(startOnce(self, QStringLiteral("ambrel")));
     }
-    std::printf("start-up to the first shown window (median of 15, %s)\n", bench::platformName());
+    std::printf("start-up to the first shown window (median of %d, %s)\n", kStarts, bench::platformName());
     bench::row("floor: bare Qt window with a menu bar", bench::median(bare), "ms");
     bench::row("Ambrel main window", bench::median(full), "ms");
     bench::row("ratio Ambrel / bare", bench::median(full) / bench::median(bare), "");
