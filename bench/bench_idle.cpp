@@ -102,17 +102,28 @@ void runSlice(Child& c, double seconds)
     c.cpu += bench::cpuSeconds(pid) - before;
 }
 
-// Keeps the id of the first timer event its object gets.
+// Keeps the receiver and id of the first timer event for `timer` (its own or one of its
+// children's) that the application sends.
 class TimerIdCatcher : public QObject
 {
 public:
-    int id = 0;
-    bool eventFilter(QObject*, QEvent* event) override
+    explicit TimerIdCatcher(QObject* timer)
+        : m_timer(timer)
     {
-        if (event->type() == QEvent::Timer && id == 0)
+    }
+    QObject* receiver = nullptr;
+    int id = 0;
+    bool eventFilter(QObject* to, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer && id == 0 && (to == m_timer || to->parent() == m_timer)) {
+            receiver = to;
             id = static_cast<QTimerEvent*>(event)->timerId();
+        }
         return false;
     }
+
+private:
+    QObject* m_timer;
 };
 
 // Microseconds of one call of `f` with cold caches, as after 16 ms of sleep on a busy machine:
@@ -186,20 +197,20 @@ int main(int argc, char** argv)
     const auto cpu = [&](int i) { return bench::median(children[size_t(i)].blocks); };
     const auto [lowest, highest] = std::minmax_element(blockRatio.begin(), blockRatio.end());
 
-    // One tick in this process: the clock's timer event sent as the event loop sends it, with
-    // the timer's own id, which a filter sees on the first tick.
+    // One tick in this process: the clock's timer event sent as the event loop sends it, to
+    // the timer's own receiver with its id, which a filter sees on the first tick.
     ambrel::SdlSoundService sound;
     ambrel::MainForm form(ambrel::systemEnvironment(sound));
     form.showAtStart();
-    TimerIdCatcher catcher;
-    form.Timer1->installEventFilter(&catcher);
+    TimerIdCatcher catcher(form.Timer1);
+    app.installEventFilter(&catcher);
     while (catcher.id == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    form.Timer1->removeEventFilter(&catcher);
+    app.removeEventFilter(&catcher);
     // The timer stays on, so the id stays its own, but no event loop runs while ticks are sent.
     const auto tick = [&] {
         QTimerEvent event(catcher.id);
-        QCoreApplication::sendEvent(form.Timer1, &event);
+        QCoreApplication::sendEvent(catcher.receiver, &event);
     };
     constexpr int kTicks = 100'000;
     std::vector<double> tickUs;

@@ -1221,6 +1221,34 @@ private slots:
         QCOMPARE(icons.closed.pixmap(16).toImage().pixelColor(8, 8) == QColor(Qt::green), themeHasThem);
     }
 
+    // A tick reaches the handler set for it and whatever is connected to tick(), and keeps
+    // reaching the handler once all of those are gone.
+    void timerHandlerAndSignal()
+    {
+        struct Owner {
+            int ticks = 0;
+            void onTick() { ++ticks; }
+        } owner;
+        TimerControl t;
+        t.setHandler<&Owner::onTick>(&owner);
+        int signalled = 0;
+        auto* context = new QObject;
+        connect(&t, &TimerControl::tick, context, [&] { ++signalled; });
+        t.setInterval(1);
+        t.setEnabled(true);
+        QTRY_VERIFY(signalled >= 3);
+        QVERIFY(std::abs(owner.ticks - signalled) <= 1);
+        delete context; // its connection goes with it
+        const int handled = owner.ticks;
+        const int before = signalled;
+        QTRY_VERIFY(owner.ticks >= handled + 3);
+        QCOMPARE(signalled, before);
+        connect(&t, &TimerControl::tick, this, [&] { ++signalled; });
+        QTRY_VERIFY(signalled >= before + 3);
+        disconnect(&t, nullptr, this, nullptr);
+        t.setEnabled(false);
+    }
+
     // Ticks come no faster than the floor, whatever the interval asks: twenty periods of a
     // 1 ms timer take at least nineteen floors (the first may come late and the rest catch up
     // by less than one).

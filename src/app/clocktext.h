@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../platform/hotpath.h"
+
 #include <QDate>
 #include <QString>
 #include <QTime>
@@ -58,8 +60,8 @@ class SystemClock final : public Clock
 public:
     QTime currentTime() const override;
     QDate currentDate() const override;
-    ClockCaption currentTimeCaption() const override;
-    ClockCaption currentDateCaption() const override;
+    AMBREL_TICK_PATH ClockCaption currentTimeCaption() const override;
+    AMBREL_TICK_PATH ClockCaption currentDateCaption() const override;
 
 private:
     struct Local {
@@ -67,7 +69,7 @@ private:
         ClockCaption timeCaption = ClockCaption(QTime(0, 0));
         ClockCaption dateCaption = ClockCaption(QDate(1970, 1, 1));
     };
-    const Local& now() const;
+    AMBREL_TICK_PATH const Local& now() const;
     mutable bool m_converted = false;
     mutable std::time_t m_convertedSecond = 0;
     mutable Local m_local;

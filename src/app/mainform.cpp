@@ -164,7 +164,7 @@ void MainForm::buildControls(FolderIconSearch& folderIcons)
     connect(File1, &FileListBox::dblClick, this, &MainForm::File1_DblClick);
     connect(Command1, &QPushButton::clicked, this, &MainForm::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &MainForm::Command2_Click);
-    Timer1->setHandler(this, &MainForm::Timer1_Timer);
+    Timer1->setHandler<&MainForm::Timer1_Timer>(this);
 }
 
 void MainForm::buildMenus()
@@ -308,7 +308,7 @@ void MainForm::toggleFilter()
     File1->setPattern(next->pattern);
 }
 
-void MainForm::Timer1_Timer()
+AMBREL_TICK_PATH void MainForm::Timer1_Timer()
 {
     Label2->setCaption(m_env.clock->currentTimeCaption());
     Label3->setCaption(m_env.clock->currentDateCaption());

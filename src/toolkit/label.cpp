@@ -1,7 +1,5 @@
 #include "label.h"
 
-#include <algorithm>
-
 namespace ambrel {
 
 Label::Label(QWidget* parent)
@@ -31,15 +29,6 @@ void Label::setCaption(const QString& text)
     QLabel::setText(m_caption);
     if (m_autoSize)
         adjustSize();
-}
-
-void Label::setCaption(QStringView text)
-{
-    // Compared here, in line: the clock's caption is the same 61 ticks out of 62.
-    if (text.size() == m_caption.size()
-        && std::equal(text.begin(), text.end(), reinterpret_cast<const char16_t*>(m_caption.constData())))
-        return;
-    setCaption(text.toString());
 }
 
 } // namespace ambrel

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 namespace ambrel {
 
 // A label as the layout tables describe one. With AutoSize on it fits itself to its text on
@@ -18,7 +20,13 @@ public:
     void setCaption(const QString& text);
     // The same for a text that is written over and over, mostly unchanged (the clock's):
     // no string is made while it stays the same.
-    void setCaption(QStringView text);
+    void setCaption(QStringView text)
+    {
+        // Compared here, in line: the clock's caption is the same 61 ticks out of 62.
+        if (text.size() != m_caption.size()
+            || !std::equal(text.begin(), text.end(), reinterpret_cast<const char16_t*>(m_caption.constData())))
+            setCaption(text.toString());
+    }
     // Captions are set through setCaption; this keeps a caller of setText on the same path.
     void setText(const QString& text) { setCaption(text); }
 

@@ -7,8 +7,32 @@
 
 namespace ambrel {
 
+// Not a Q_OBJECT: what Qt asks of every receiver's meta-object is answered by QObject's own.
+class TimerControl::Ticker : public QObject
+{
+public:
+    explicit Ticker(TimerControl* owner)
+        : QObject(owner)
+        , m_owner(owner)
+    {
+    }
+
+protected:
+    AMBREL_TICK_PATH void timerEvent(QTimerEvent* event) override
+    {
+        if (event->timerId() == m_owner->m_timer.timerId())
+            m_owner->fire();
+        else
+            QObject::timerEvent(event);
+    }
+
+private:
+    TimerControl* m_owner;
+};
+
 TimerControl::TimerControl(QObject* parent)
     : QObject(parent)
+    , m_ticker(new Ticker(this))
 {
 }
 
@@ -18,25 +42,21 @@ void TimerControl::setInterval(int ms)
     m_period = std::max(ms, kFloorMs);
     // A running timer starts its new period now.
     if (m_timer.isActive())
-        m_timer.start(m_period, Qt::PreciseTimer, this);
+        m_timer.start(m_period, Qt::PreciseTimer, m_ticker);
 }
 
 void TimerControl::setEnabled(bool on)
 {
     if (on && m_interval > 0)
-        m_timer.start(m_period, Qt::PreciseTimer, this);
+        m_timer.start(m_period, Qt::PreciseTimer, m_ticker);
     else
         m_timer.stop();
 }
 
-void TimerControl::timerEvent(QTimerEvent* event)
+void TimerControl::fire()
 {
-    if (event->timerId() != m_timer.timerId()) {
-        QObject::timerEvent(event);
-        return;
-    }
-    if (m_handler)
-        m_handler();
+    if (m_invoke)
+        m_invoke(m_receiver);
     if (m_tickConnected)
         emit tick();
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "../platform/hotpath.h"
+
 #include <QBasicTimer>
 #include <QObject>
-
-#include <functional>
 
 namespace ambrel {
 
@@ -26,24 +26,37 @@ public:
     // The tick's handler of the window that owns this timer, called straight from the
     // timer's event, before tick() is emitted (which it is only while something is connected
     // to it). The receiver must outlive the timer, as a window outlives its controls.
-    template <typename Receiver> void setHandler(Receiver* receiver, void (Receiver::*handler)())
+    //   Timer1->setHandler<&MainForm::Timer1_Timer>(this);
+    template <auto Handler, typename Receiver> void setHandler(Receiver* receiver)
     {
-        m_handler = [receiver, handler] { (receiver->*handler)(); };
+        m_receiver = receiver;
+        m_invoke = &invoke<Receiver, Handler>;
     }
 
 signals:
     void tick();
 
 protected:
-    void timerEvent(QTimerEvent* event) override;
     void connectNotify(const QMetaMethod& signal) override;
     void disconnectNotify(const QMetaMethod& signal) override;
 
 private:
+    // The timer's events go to a plain object of its own: an object with a meta-object of
+    // ours would have it read on every event (Qt's gesture filter asks each receiver whether
+    // it is a gesture), one more page of code to fetch after each sleep.
+    class Ticker;
+    template <typename Receiver, void (Receiver::*Handler)()> AMBREL_TICK_PATH static void invoke(void* receiver)
+    {
+        (static_cast<Receiver*>(receiver)->*Handler)();
+    }
+    AMBREL_TICK_PATH void fire();
+
     // The window system's timer straight to the handler: no signal activation on every tick,
     // which after 16 ms of sleep costs more than the handler's own work.
     QBasicTimer m_timer;
-    std::function<void()> m_handler;
+    Ticker* m_ticker = nullptr;
+    void* m_receiver = nullptr;
+    void (*m_invoke)(void*) = nullptr;
     bool m_tickConnected = false;
     int m_interval = 0;
     int m_period = kFloorMs;
