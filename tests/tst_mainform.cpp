@@ -1189,7 +1189,7 @@ private slots:
     {
         QFETCH(bool, themeHasThem);
         QTemporaryDir dir;
-        makeFiles(dir.path(), { "ambreltest/index.theme", "ambreltest/16x16/apps/player.png" });
+        makeFiles(dir.path(), { "ambreltest/16x16/apps/player.png" });
         if (themeHasThem)
             makeFiles(dir.path(), { "ambreltest/16x16/places/folder.png" }, Qt::green);
         QFile index(dir.filePath(QStringLiteral("ambreltest/index.theme")));
