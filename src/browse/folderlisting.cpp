@@ -10,12 +10,14 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <barrier>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
 namespace ambrel {
 
@@ -148,6 +150,50 @@ template <typename NameAt> void makeItems(const NameAt& nameAt, size_t begin, si
 // Below this many names one thread sorts faster than several would start.
 constexpr size_t kParallelFrom = 16384;
 
+// From this many items on, a slice is sorted by the bytes of its heads first.
+constexpr size_t kRadixFrom = 1024;
+
+// Sorts items[0, n) in the order of `before`: by their heads, a byte at a time from the last
+// (a stable counting sort per byte, leaving out bytes that every item has alike), then each
+// run of equal heads by `before` itself, which settles the keys longer than their heads and
+// the ties. `spare` has room for n items.
+template <typename Before> void sortItems(SortItem* items, SortItem* spare, size_t n, const Before& before)
+{
+    if (n < kRadixFrom) {
+        std::sort(items, items + n, before);
+        return;
+    }
+    const auto byteOf
+        = [](const SortItem& item, unsigned b) { return unsigned(item.head[b / 8] >> (8 * (7 - b % 8))) & 0xffu; };
+    std::vector<std::array<size_t, 256>> counts(kHeadBytes);
+    for (size_t i = 0; i < n; ++i)
+        for (unsigned b = 0; b < kHeadBytes; ++b)
+            ++counts[b][byteOf(items[i], b)];
+    SortItem* from = items;
+    SortItem* to = spare;
+    for (unsigned b = kHeadBytes; b-- > 0;) {
+        std::array<size_t, 256>& starts = counts[b];
+        if (std::find(starts.begin(), starts.end(), n) != starts.end())
+            continue;
+        size_t sum = 0;
+        for (size_t& count : starts)
+            sum += std::exchange(count, sum);
+        for (size_t i = 0; i < n; ++i)
+            to[starts[byteOf(from[i], b)]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != items)
+        std::copy(from, from + n, items);
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        while (j < n && items[j].head[0] == items[i].head[0] && items[j].head[1] == items[i].head[1])
+            ++j;
+        if (j - i > 1)
+            std::sort(items + i, items + j, before);
+        i = j;
+    }
+}
+
 } // namespace
 
 std::string naturalSortKey(const QByteArray& nativeName)
@@ -220,11 +266,11 @@ template <typename NameAt> std::vector<std::uint32_t> displayOrder(size_t n, con
         ++rounds;
     const std::unique_ptr<char[]> keys(new char[keyBytes + 1]);
     const std::unique_ptr<SortItem[]> items(new SortItem[n]);
-    const std::unique_ptr<SortItem[]> spare(threads > 1 ? new SortItem[n] : nullptr);
+    const std::unique_ptr<SortItem[]> spare(new SortItem[n]);
     std::barrier roundDone { std::ptrdiff_t(threads) };
     const auto work = [&](size_t t) {
         makeItems(nameAt, bounds[t], bounds[t + 1], keys.get() + keyStarts[t], items.get());
-        std::sort(items.get() + bounds[t], items.get() + bounds[t + 1], before);
+        sortItems(items.get() + bounds[t], spare.get() + bounds[t], bounds[t + 1] - bounds[t], before);
         SortItem* from = items.get();
         SortItem* to = spare.get();
         for (size_t round = 0; round < rounds; ++round) {
