@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include <map>
 #include <memory>
 
 #include <signal.h>
@@ -90,16 +91,34 @@ void waitStopped(qint64 pid)
     }
 }
 
-// Lets the child run alone for `seconds` and adds what it used to its count.
+// CPU time of each thread of a process, in nanoseconds, by thread id.
+std::map<QString, double> threadNs(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    std::map<QString, double> ns;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(task) + QStringLiteral("/schedstat"));
+        if (f.open(QIODevice::ReadOnly))
+            ns[task] = f.readAll().split(' ').value(0).toDouble();
+    }
+    return ns;
+}
+
+// Lets the child run alone for `seconds` and adds what it used to its count. Counted thread
+// by thread: a thread that ends meanwhile (Qt's pool lets idle threads go after 30 s) must
+// not take its whole past out of the sum.
 void runSlice(Child& c, double seconds)
 {
     const qint64 pid = c.process->processId();
-    const double before = bench::cpuSeconds(pid);
+    const std::map<QString, double> before = threadNs(pid);
     ::kill(pid_t(pid), SIGCONT);
     QThread::usleep(static_cast<unsigned long>(seconds * 1e6));
     ::kill(pid_t(pid), SIGSTOP);
     waitStopped(pid);
-    c.cpu += bench::cpuSeconds(pid) - before;
+    for (const auto& [task, ns] : threadNs(pid)) {
+        const auto was = before.find(task);
+        c.cpu += (ns - (was == before.end() ? 0.0 : was->second)) / 1e9;
+    }
 }
 
 // Keeps the receiver and id of the first timer event for `timer` (its own or one of its
