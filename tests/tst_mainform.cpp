@@ -1249,6 +1249,29 @@ private slots:
         t.setEnabled(false);
     }
 
+    // Whatever listens to tick() may go at any time, also while the timer runs: a listener
+    // that is destroyed tells the timer so with one of Qt's connection locks held, and which
+    // lock that is depends on where the two objects lie in memory. Many listeners, so that
+    // some share the timer's lock.
+    void listenersComeAndGo()
+    {
+        TimerControl t;
+        t.setInterval(1);
+        t.setEnabled(true);
+        int signalled = 0;
+        // All alive at once, so that each lies somewhere else.
+        std::vector<std::unique_ptr<QObject>> listeners(2000);
+        for (auto& listener : listeners) {
+            listener = std::make_unique<QObject>();
+            connect(&t, &TimerControl::tick, listener.get(), [&] { ++signalled; });
+        }
+        listeners.clear();
+        auto* last = new QObject;
+        connect(&t, &TimerControl::tick, last, [&] { ++signalled; });
+        QTRY_VERIFY(signalled >= 2);
+        delete last;
+    }
+
     // Ticks come no faster than the floor, whatever the interval asks: twenty periods of a
     // 1 ms timer take at least nineteen floors (the first may come late and the rest catch up
     // by less than one).

@@ -57,6 +57,8 @@ void TimerControl::fire()
 {
     if (m_invoke)
         m_invoke(m_receiver);
+    if (m_tickConnected && m_recheckConnected.exchange(false, std::memory_order_relaxed))
+        m_tickConnected = isSignalConnected(QMetaMethod::fromSignal(&TimerControl::tick));
     if (m_tickConnected)
         emit tick();
 }
@@ -69,8 +71,11 @@ void TimerControl::connectNotify(const QMetaMethod& signal)
 
 void TimerControl::disconnectNotify(const QMetaMethod&)
 {
-    // Called with no method when everything was disconnected at once: ask again.
-    m_tickConnected = isSignalConnected(QMetaMethod::fromSignal(&TimerControl::tick));
+    // Qt may call this with one of its connection locks held (a receiver being destroyed
+    // holds its own, which can be the very lock that guards this object's connections), so
+    // nothing here may ask Qt anything: the next tick looks again whether tick() is still
+    // connected.
+    m_recheckConnected.store(true, std::memory_order_relaxed);
 }
 
 } // namespace ambrel

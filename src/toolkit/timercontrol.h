@@ -5,6 +5,8 @@
 #include <QBasicTimer>
 #include <QObject>
 
+#include <atomic>
+
 namespace ambrel {
 
 // An invisible timer control with a millisecond interval. Like the timers of the desktops
@@ -58,6 +60,7 @@ private:
     void* m_receiver = nullptr;
     void (*m_invoke)(void*) = nullptr;
     bool m_tickConnected = false;
+    std::atomic<bool> m_recheckConnected { false }; // set by a disconnection, on any thread
     int m_interval = 0;
     int m_period = kFloorMs;
 };
