@@ -33,6 +33,16 @@ QFont timesNewRoman(double points)
     return layoutFont(QStringLiteral("Times New Roman"), points);
 }
 
+// Where the start-up work runs: beside the window's construction where fonts come from
+// fontconfig; on Windows on the user-interface thread, since Windows' font database is
+// filled through GDI with the window system's own state (filled from a worker, the
+// program crashed there).
+#ifdef Q_OS_WIN
+constexpr auto kStartWorkPolicy = std::launch::deferred;
+#else
+constexpr auto kStartWorkPolicy = std::launch::async | std::launch::deferred;
+#endif
+
 // The pictures of the window, decoded off the user-interface thread while it is built.
 struct StartPictures {
     QImage bulb;
@@ -53,7 +63,7 @@ MainForm::MainForm(Environment env, QWidget* parent)
     // Started first, to run while the window is built: the listing of the icon theme's
     // folders, and the work no widget needs at once.
     FolderIconSearch folderIcons;
-    std::future<StartPictures> pictures = std::async(std::launch::async | std::launch::deferred, [] {
+    std::future<StartPictures> pictures = std::async(kStartWorkPolicy, [] {
         // The font database is filled once per run, whoever asks first (fontconfig's set-up
         // and its list of fonts): here, before the first label or list row wants a font.
         QFontDatabase::families();
