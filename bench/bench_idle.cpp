@@ -247,7 +247,7 @@ int main(int argc, char** argv)
     int second = 0;
     const auto newSecond = [&] {
         ++second;
-        form.Label2->setCaption(ambrel::timeCaption(QTime(12, second / 60 % 60, second % 60)));
+        form.Label2->setCaption(ambrel::ClockCaption(QTime(12, second / 60 % 60, second % 60)));
         QCoreApplication::processEvents();
     };
     std::vector<double> redrawUs;

@@ -1073,8 +1073,8 @@ private slots:
         const auto shows = [&](int east) {
             for (int lag : { 0, -2 }) {
                 const QDateTime then = QDateTime::currentDateTimeUtc().addSecs(east + lag);
-                if (w.Label2->text().left(19) == timeCaption(then.time()).toString().left(19)
-                    && w.Label3->text() == dateCaption(then.date()).toString())
+                if (w.Label2->text().left(19) == ClockCaption(then.time()).toString().left(19)
+                    && w.Label3->text() == ClockCaption(then.date()).toString())
                     return true;
             }
             return false;

@@ -136,11 +136,6 @@ QString timeText(QTime time)
     return compose({}, kTimeLength, &writeTime, time);
 }
 
-QString dateText(QDate date)
-{
-    return compose({}, kDateLength, &writeDate, date);
-}
-
 ClockCaption::ClockCaption(QTime time)
     : m_size(kTimePrefix.size() + kTimeLength)
 {
@@ -172,16 +167,6 @@ ClockCaption ClockCaption::date(const std::tm& local)
     writeCaption(c.m_text, kDatePrefix);
     writeDate(c.m_text + kDatePrefix.size(), local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     return c;
-}
-
-ClockCaption timeCaption(QTime time)
-{
-    return ClockCaption(time);
-}
-
-ClockCaption dateCaption(QDate date)
-{
-    return ClockCaption(date);
 }
 
 } // namespace ambrel

@@ -10,9 +10,8 @@
 
 namespace ambrel {
 
-// Fixed forms that do not follow the locale: "hh:mm:ss" on the 24-hour clock, "mm-dd-yyyy".
+// The time in its fixed form that does not follow the locale: "hh:mm:ss" on the 24-hour clock.
 QString timeText(QTime time);
-QString dateText(QDate date);
 
 // A label text of the clock, in a buffer of its own: the clock makes two on every tick,
 // and a caption that has not changed since the last tick costs no string.
@@ -20,7 +19,7 @@ class ClockCaption
 {
 public:
     explicit ClockCaption(QTime time); // "Current time: " + timeText
-    explicit ClockCaption(QDate date); // "Current date: " + dateText
+    explicit ClockCaption(QDate date); // "Current date: " + mm-dd-yyyy
     // The same from a broken-down local time, as the C library gives it.
     static ClockCaption time(const std::tm& local);
     static ClockCaption date(const std::tm& local);
@@ -32,9 +31,6 @@ private:
     char16_t m_text[24] {};
     qsizetype m_size = 0;
 };
-
-ClockCaption timeCaption(QTime time);
-ClockCaption dateCaption(QDate date);
 
 // The local clock, as a seam: tests set the time they want to see.
 class Clock
