@@ -10,6 +10,7 @@
 // and one's wake-ups would warm the caches for the other). CPU time is the scheduler's own
 // count, all threads, read while the process is stopped. Ratios are given over the whole run
 // and as the median and range of blocks of rounds, which shows how far to trust them.
+#include "app/application.h"
 #include "app/clocktext.h"
 #include "app/mainform.h"
 #include "benchutil.h"
@@ -17,6 +18,7 @@
 #include "toolkit/label.h"
 #include "toolkit/timercontrol.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -34,7 +36,10 @@ namespace {
 
 int child(int argc, char** argv, std::string_view mode)
 {
-    QApplication app(argc, argv);
+    // The program's window runs in the program's application object, the floors in Qt's own.
+    const bool program = mode == "ambrel" || mode == "quiet";
+    const std::unique_ptr<QApplication> app
+        = program ? std::make_unique<ambrel::Application>(argc, argv) : std::make_unique<QApplication>(argc, argv);
     ambrel::SdlSoundService sound;
     std::unique_ptr<QMainWindow> window;
     QTimer empty;
@@ -121,30 +126,6 @@ void runSlice(Child& c, double seconds)
     }
 }
 
-// Keeps the receiver and id of the first timer event for `timer` (its own or one of its
-// children's) that the application sends.
-class TimerIdCatcher : public QObject
-{
-public:
-    explicit TimerIdCatcher(QObject* timer)
-        : m_timer(timer)
-    {
-    }
-    QObject* receiver = nullptr;
-    int id = 0;
-    bool eventFilter(QObject* to, QEvent* event) override
-    {
-        if (event->type() == QEvent::Timer && id == 0 && (to == m_timer || to->parent() == m_timer)) {
-            receiver = to;
-            id = static_cast<QTimerEvent*>(event)->timerId();
-        }
-        return false;
-    }
-
-private:
-    QObject* m_timer;
-};
-
 // Microseconds of one call of `f` with cold caches, as after 16 ms of sleep on a busy machine:
 // before each call a buffer larger than the caches is written through. Median of `calls`.
 template <typename F> double coldUs(F&& f, int calls)
@@ -166,7 +147,7 @@ int main(int argc, char** argv)
     if (bench::isChild(argc, argv))
         return child(argc, argv, argv[2]);
     bench::offscreenUnlessChosen();
-    QApplication app(argc, argv);
+    ambrel::Application app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
     // Seconds each child runs alone in a round: short slices, so a burst of load on the
     // machine falls on all alike; the 1 ms timer's figure is seven times larger and needs less.
@@ -217,19 +198,28 @@ int main(int argc, char** argv)
     const auto [lowest, highest] = std::minmax_element(blockRatio.begin(), blockRatio.end());
 
     // One tick in this process: the clock's timer event sent as the event loop sends it, to
-    // the timer's own receiver with its id, which a filter sees on the first tick.
+    // the receiver and with the id the event loop has for the clock's timer.
     ambrel::SdlSoundService sound;
     ambrel::MainForm form(ambrel::systemEnvironment(sound));
     form.showAtStart();
-    TimerIdCatcher catcher(form.Timer1);
-    app.installEventFilter(&catcher);
-    while (catcher.id == 0)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    app.removeEventFilter(&catcher);
+    QCoreApplication::processEvents();
+    QObject* receiver = nullptr;
+    int timerId = 0;
+    for (QObject* child : form.Timer1->children()) {
+        const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(child);
+        if (!timers.isEmpty()) {
+            receiver = child;
+            timerId = timers.first().timerId;
+        }
+    }
+    if (!receiver) {
+        std::fprintf(stderr, "the clock's timer was not found\n");
+        return 1;
+    }
     // The timer stays on, so the id stays its own, but no event loop runs while ticks are sent.
     const auto tick = [&] {
-        QTimerEvent event(catcher.id);
-        QCoreApplication::sendEvent(catcher.receiver, &event);
+        QTimerEvent event(timerId);
+        QCoreApplication::sendEvent(receiver, &event);
     };
     constexpr int kTicks = 100'000;
     std::vector<double> tickUs;

@@ -5,14 +5,15 @@
 // - the filter toggle, both ways, through the window's button;
 // each after the program has waited for input, as it does between a user's clicks;
 // - the listing alone (scan, match, sort), without a window.
+#include "app/application.h"
 #include "app/mainform.h"
 #include "benchutil.h"
-#include "programwindow.h"
 #include "browse/filelistbox.h"
 #include "browse/filesystem.h"
 #include "browse/folderlistbox.h"
 #include "browse/folderlisting.h"
 #include "platform/system.h"
+#include "programwindow.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -22,7 +23,7 @@
 int main(int argc, char** argv)
 {
     bench::offscreenUnlessChosen();
-    QApplication app(argc, argv);
+    ambrel::Application app(argc, argv);
     constexpr int kFiles = 100'000;
     constexpr int kRuns = 9;
     const bench::TakesTree tree(kFiles);

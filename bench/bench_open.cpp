@@ -3,21 +3,21 @@
 // bare readdir scan of the folder in the same run (median of 9). Run it on a real X server
 // with a window manager and accessibility on to see what a user sees (scripts/bench
 // --desktop does that); on its own it runs offscreen.
+#include "app/application.h"
 #include "app/mainform.h"
 #include "benchutil.h"
-#include "programwindow.h"
 #include "browse/filelistbox.h"
 #include "browse/folderlistbox.h"
+#include "programwindow.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QTest>
 
-
 int main(int argc, char** argv)
 {
     bench::offscreenUnlessChosen();
-    QApplication app(argc, argv);
+    ambrel::Application app(argc, argv);
     constexpr int kFiles = 100'000;
     constexpr int kRuns = 9;
     const bench::TakesTree tree(kFiles);
@@ -34,8 +34,8 @@ int main(int argc, char** argv)
     for (int run = 0; run < kRuns; ++run) {
         bare.push_back(bench::millis([&] { bench::bareScan(big); }));
         QAbstractItemModel* rows = window.Dir1->model();
-        const QModelIndexList hit = rows->match(rows->index(0, 0), Qt::DisplayRole, QStringLiteral("big"), 1,
-                                                Qt::MatchExactly);
+        const QModelIndexList hit
+            = rows->match(rows->index(0, 0), Qt::DisplayRole, QStringLiteral("big"), 1, Qt::MatchExactly);
         if (hit.isEmpty())
             return 1;
         const QPoint at = window.Dir1->visualRect(hit.first()).center();
@@ -50,8 +50,8 @@ int main(int argc, char** argv)
         QTest::qWait(200);
     }
     const double floor = bench::median(bare);
-    std::printf("opening a folder of %d files by double-click (median of %d, %s, accessibility %s)\n", kFiles,
-                kRuns, bench::platformName(), QAccessible::isActive() ? "on" : "off");
+    std::printf("opening a folder of %d files by double-click (median of %d, %s, accessibility %s)\n", kFiles, kRuns,
+                bench::platformName(), QAccessible::isActive() ? "on" : "off");
     bench::row("floor: bare readdir scan", floor, "ms");
     bench::row("double-click to the drawn file list", bench::median(open), "ms");
     bench::row("ratio open / bare scan", bench::median(open) / floor, "");

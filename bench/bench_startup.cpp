@@ -3,6 +3,7 @@
 // kStarts starts each. On a machine others build on, 15 starts moved the ratio by up to
 // ±0.15 from run to run; 41 narrow that, though at a load of 5 to 10 runs still differ by
 // ±0.1: take the median of several runs.
+#include "app/application.h"
 #include "app/mainform.h"
 #include "benchutil.h"
 #include "playback/sdlsoundservice.h"
@@ -20,7 +21,9 @@ constexpr int kStarts = 41;
 
 int child(int argc, char** argv, bool full)
 {
-    QApplication app(argc, argv);
+    // The program's window in the program's application object, the bare one in Qt's own.
+    const std::unique_ptr<QApplication> app
+        = full ? std::make_unique<ambrel::Application>(argc, argv) : std::make_unique<QApplication>(argc, argv);
     std::unique_ptr<ambrel::SdlSoundService> sound;
     std::unique_ptr<QMainWindow> window;
     if (full) {

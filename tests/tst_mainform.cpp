@@ -1,5 +1,6 @@
 // The main window: its layout, menus and start state, the play commands, navigation with
 // the device-unavailable recovery, the filter toggle and the clock.
+#include "app/application.h"
 #include "app/mainform.h"
 #include "browse/drivelistbox.h"
 #include "browse/filelistbox.h"
@@ -13,6 +14,7 @@
 #include "toolkit/timercontrol.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -1272,6 +1274,56 @@ private slots:
         delete last;
     }
 
+    // The program's application object hands a timer control's ticks straight to it; every
+    // other object's timer events still pass the application's event filters, which may also
+    // take them. It runs on Qt's own event loop, and does not hand that choice on to the
+    // programs it starts.
+    void applicationDeliversEvents()
+    {
+        QVERIFY(qobject_cast<Application*>(QCoreApplication::instance()));
+        QVERIFY2(!QByteArray(QAbstractEventDispatcher::instance()->metaObject()->className()).contains("Glib"),
+                 QAbstractEventDispatcher::instance()->metaObject()->className());
+        QVERIFY(!qEnvironmentVariableIsSet("QT_NO_GLIB"));
+
+        struct Counter : QObject {
+            int timerEvents = 0;
+            void timerEvent(QTimerEvent*) override { ++timerEvents; }
+        } counter;
+        struct Filter : QObject {
+            QObject* watched = nullptr;
+            bool take = false;
+            int seen = 0;
+            bool eventFilter(QObject* to, QEvent* event) override
+            {
+                if (to != watched || event->type() != QEvent::Timer)
+                    return false;
+                ++seen;
+                return take;
+            }
+        } filter;
+        filter.watched = &counter;
+        qApp->installEventFilter(&filter);
+        const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&filter); });
+
+        struct Owner {
+            int ticks = 0;
+            void onTick() { ++ticks; }
+        } owner;
+        TimerControl t;
+        t.setHandler<&Owner::onTick>(&owner);
+        t.setInterval(1);
+        t.setEnabled(true);
+        counter.startTimer(1);
+        QTRY_VERIFY(filter.seen >= 3 && counter.timerEvents >= 3 && owner.ticks >= 3);
+        QCOMPARE(counter.timerEvents, filter.seen);
+        filter.take = true;
+        const int passed = counter.timerEvents;
+        const int ticked = owner.ticks;
+        const int seen = filter.seen;
+        QTRY_VERIFY(filter.seen >= seen + 3 && owner.ticks >= ticked + 3);
+        QCOMPARE(counter.timerEvents, passed);
+    }
+
     // Ticks come no faster than the floor, whatever the interval asks: twenty periods of a
     // 1 ms timer take at least nineteen floors (the first may come late and the rest catch up
     // by less than one).
@@ -1301,5 +1353,14 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainForm)
+// The window runs in the program's own application object, as in the program; otherwise as
+// QTEST_MAIN sets a test up.
+int main(int argc, char** argv)
+{
+    Application app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestMainForm test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_mainform.moc"

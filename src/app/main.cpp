@@ -1,3 +1,4 @@
+#include "application.h"
 #include "mainform.h"
 
 #ifdef AMBREL_SOUND_WINMM
@@ -6,14 +7,12 @@
 #include "../playback/sdlsoundservice.h"
 #endif
 
-#include <QApplication>
-
 int main(int argc, char** argv)
 {
     // The program reads no command line: the toolkit gets the program's name and nothing else.
     int qtArgc = argc > 0 ? 1 : 0;
     char* qtArgv[] = { argc > 0 ? argv[0] : nullptr, nullptr };
-    QApplication app(qtArgc, qtArgv);
+    ambrel::Application app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("Ambrel"));
     QApplication::setApplicationVersion(QStringLiteral(AMBREL_VERSION_TEXT));
     QApplication::setDesktopFileName(QStringLiteral("org.example.Ambrel"));

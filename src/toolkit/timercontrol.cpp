@@ -4,11 +4,12 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace ambrel {
 
 // Not a Q_OBJECT: what Qt asks of every receiver's meta-object is answered by QObject's own.
-class TimerControl::Ticker : public QObject
+class TimerControl::Ticker final : public QObject
 {
 public:
     explicit Ticker(TimerControl* owner)
@@ -17,7 +18,6 @@ public:
     {
     }
 
-protected:
     AMBREL_TICK_PATH void timerEvent(QTimerEvent* event) override
     {
         if (event->timerId() == m_owner->m_timer.timerId())
@@ -29,6 +29,14 @@ protected:
 private:
     TimerControl* m_owner;
 };
+
+bool TimerControl::deliverTimerEvent(QObject* receiver, QEvent* event)
+{
+    if (typeid(*receiver) != typeid(Ticker))
+        return false;
+    static_cast<Ticker*>(receiver)->timerEvent(static_cast<QTimerEvent*>(event));
+    return true;
+}
 
 TimerControl::TimerControl(QObject* parent)
     : QObject(parent)

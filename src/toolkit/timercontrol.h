@@ -35,6 +35,11 @@ public:
         m_invoke = &invoke<Receiver, Handler>;
     }
 
+    // For an application's notify(): hands a timer event meant for a timer control's own
+    // receiver straight to it, past the application's event filters (nothing outside this
+    // class knows that receiver). False, and nothing done, for any other receiver.
+    AMBREL_TICK_PATH static bool deliverTimerEvent(QObject* receiver, QEvent* event);
+
 signals:
     void tick();
 
