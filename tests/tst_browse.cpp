@@ -366,6 +366,42 @@ private slots:
                                                           + QStringLiteral(" / ") + displayName(expected[i])));
     }
 
+    // A name's key is the key of the text the lists show for it: bytes that are not UTF-8 key
+    // as the replacement characters shown in their place, a byte order mark at the start is
+    // not shown and not keyed, and letters fold alike whatever their encoded length. Rows
+    // without a twin compare with the shown text encoded again.
+    void sortKeyFollowsShownText_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("twin");
+        const QByteArray shown;
+        QTest::newRow("stray continuation") << QByteArray("a\x80z7") << shown;
+        QTest::newRow("lead byte at the end") << QByteArray("take\xc3") << shown;
+        QTest::newRow("lead byte before ASCII") << QByteArray("\xc3(x") << shown;
+        QTest::newRow("lead byte before a lead byte") << QByteArray("\xc3\xc3\xa9") << shown;
+        QTest::newRow("overlong two bytes") << QByteArray("\xc0\xafz") << shown;
+        QTest::newRow("overlong three bytes") << QByteArray("\xe0\x80\xaf") << shown;
+        QTest::newRow("overlong four bytes") << QByteArray("\xf0\x8f\xbf\xbf") << shown;
+        QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80z") << shown;
+        QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << shown;
+        QTest::newRow("cut four bytes") << QByteArray("\xf0\x9f\x8e_1") << shown;
+        QTest::newRow("lead bytes never used") << QByteArray("\xf5\xfe\xff") << shown;
+        QTest::newRow("mark at the start") << QByteArray("\xef\xbb\xbfTake7") << QByteArray("take7");
+        QTest::newRow("mark inside") << QByteArray("Take\xef\xbb\xbf_7") << shown;
+        QTest::newRow("final sigma") << QByteArray("\xce\xa3\xce\xbf\xcf\x82")
+                                     << QByteArray("\xcf\x83\xce\xbf\xcf\x83");
+        QTest::newRow("Kelvin sign") << QByteArray("x\xe2\x84\xaa") << QByteArray("xk");
+        QTest::newRow("two bytes fold to three") << QByteArray("\xc8\xba") << QByteArray("\xe2\xb1\xa5");
+        QTest::newRow("four bytes") << QByteArray("\xf0\x90\x90\x80_2") << QByteArray("\xf0\x90\x90\xa8_02");
+    }
+    void sortKeyFollowsShownText()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, twin);
+        const QByteArray other = twin.isNull() ? displayName(name).toUtf8() : twin;
+        QCOMPARE(naturalSortKey(name), naturalSortKey(other));
+    }
+
     void listingErrors()
     {
         const Listing missing = PosixFileSystem().list("/no/such/folder/here");

@@ -68,27 +68,11 @@ void writeUtf8(char*& out, char32_t c)
     }
 }
 
-// Writes the sort key of a name from `out` on (room for kKeyBytesPerNameByte bytes per byte
-// of the name) and returns its end: folded letters in UTF-8, whose byte order is the order
-// of the code points, and digit runs by value. One pass over the name; a name beyond ASCII
-// is decoded once into a buffer on the stack and each character folded once.
-char* writeSortKey(char* out, const char* name, qsizetype size)
+// The key of a name that is not plain UTF-8 (invalid bytes, or a byte order mark at its start):
+// its display text's characters, as displayName() decodes them (invalid bytes become
+// replacement characters, the mark is dropped), without a QString per name.
+char* writeDecodedSortKey(char* out, const char* name, qsizetype size)
 {
-    if (isAscii(QByteArrayView(name, size))) {
-        const auto at = [&](qsizetype i) { return char32_t(static_cast<unsigned char>(name[i])); };
-        for (qsizetype i = 0; i < size;) {
-            const char c = name[i];
-            if (c >= '0' && c <= '9') {
-                i = writeDigitRun(out, at, i, size);
-            } else {
-                *out++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-                ++i;
-            }
-        }
-        return out;
-    }
-    // The display text's characters, as displayName() decodes them (invalid bytes become
-    // replacement characters), without a QString per name.
     QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QVarLengthArray<QChar, 256> text(qsizetype(decode.requiredSpace(size)));
     const qsizetype length = decode.appendToBuffer(text.data(), QByteArrayView(name, size)) - text.data();
@@ -107,6 +91,86 @@ char* writeSortKey(char* out, const char* name, qsizetype size)
         if (QChar::isHighSurrogate(c) && i < length && text[i].isLowSurrogate())
             c = QChar::surrogateToUcs4(char16_t(c), text[i++].unicode());
         writeUtf8(out, QChar::toCaseFolded(c));
+    }
+    return out;
+}
+
+// The folded form of every character of two UTF-8 bytes (U+0080 to U+07FF: the Latin
+// letters with marks, Greek, Cyrillic, Hebrew, Arabic), made once.
+const std::array<char16_t, 0x800>& twoByteFolds()
+{
+    static const std::array<char16_t, 0x800> folds = [] {
+        std::array<char16_t, 0x800> f {};
+        for (char32_t c = 0; c < 0x800; ++c)
+            f[c] = char16_t(QChar::toCaseFolded(c));
+        return f;
+    }();
+    return folds;
+}
+
+bool isContinuation(unsigned char b)
+{
+    return (b & 0xc0) == 0x80;
+}
+
+// Decodes the UTF-8 sequence at name[i] (its first byte 0x80 or above) into `c` and returns
+// its length, or 0 where the bytes are no well-formed sequence (a stray or missing
+// continuation, an overlong form, a surrogate, past U+10FFFF).
+qsizetype decodeUtf8(const unsigned char* name, qsizetype i, qsizetype size, char32_t& c)
+{
+    const unsigned char lead = name[i];
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        if (i + 1 >= size || !isContinuation(name[i + 1]))
+            return 0;
+        c = char32_t(lead & 0x1f) << 6 | (name[i + 1] & 0x3f);
+        return 2;
+    }
+    if (lead >= 0xe0 && lead <= 0xef) {
+        if (i + 2 >= size || !isContinuation(name[i + 1]) || !isContinuation(name[i + 2]))
+            return 0;
+        c = char32_t(lead & 0x0f) << 12 | char32_t(name[i + 1] & 0x3f) << 6 | (name[i + 2] & 0x3f);
+        return c >= 0x800 && !QChar::isSurrogate(c) ? 3 : 0;
+    }
+    if (lead >= 0xf0 && lead <= 0xf4) {
+        if (i + 3 >= size || !isContinuation(name[i + 1]) || !isContinuation(name[i + 2])
+            || !isContinuation(name[i + 3]))
+            return 0;
+        c = char32_t(lead & 0x07) << 18 | char32_t(name[i + 1] & 0x3f) << 12 | char32_t(name[i + 2] & 0x3f) << 6
+            | (name[i + 3] & 0x3f);
+        return c >= 0x10000 && c <= 0x10ffff ? 4 : 0;
+    }
+    return 0;
+}
+
+// Writes the sort key of a name from `out` on (room for kKeyBytesPerNameByte bytes per byte
+// of the name) and returns its end: folded letters in UTF-8, whose byte order is the order
+// of the code points, and digit runs by value. One pass over the name's bytes: each
+// character beyond ASCII is decoded where it stands and folded once, by a table for those of
+// two bytes. A name that is not well-formed UTF-8 is keyed from its decoded text instead.
+char* writeSortKey(char* out, const char* name, qsizetype size)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name);
+    if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+        return writeDecodedSortKey(out, name, size);
+    char* const start = out;
+    const auto at = [bytes](qsizetype i) { return char32_t(bytes[i]); };
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char b = bytes[i];
+        if (b < 0x80) {
+            if (b >= '0' && b <= '9') {
+                i = writeDigitRun(out, at, i, size);
+            } else {
+                *out++ = static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+                ++i;
+            }
+            continue;
+        }
+        char32_t c = 0;
+        const qsizetype length = decodeUtf8(bytes, i, size, c);
+        if (length == 0)
+            return writeDecodedSortKey(start, name, size);
+        i += length;
+        writeUtf8(out, c < 0x800 ? char32_t(twoByteFolds()[c]) : QChar::toCaseFolded(c));
     }
     return out;
 }
