@@ -1,5 +1,5 @@
 // Sorting 100,000 names for the lists: names with letters beyond ASCII against the same
-// names in plain ASCII, in the same shuffled order, median of 9.
+// names in plain ASCII, in the same shuffled order.
 #include "benchutil.h"
 #include "browse/folderlisting.h"
 
@@ -38,21 +38,34 @@ std::vector<QByteArray> names(int count, bool ascii)
 int main()
 {
     constexpr int kNames = 100'000;
-    constexpr int kRuns = 9;
+    constexpr int kRuns = 31;
     const std::vector<QByteArray> ascii = names(kNames, true);
     const std::vector<QByteArray> other = names(kNames, false);
-    std::vector<double> asciiMs, otherMs;
+    std::vector<double> asciiMs, otherMs, ratios;
     size_t check = 0;
+    const auto sorted = [&check](const std::vector<QByteArray>& from) {
+        std::vector<QByteArray> v = from;
+        const double ms = bench::millis([&] { ambrel::sortForDisplay(v); });
+        check += size_t(v.front().size());
+        return ms;
+    };
+    // Each run sorts both sets back to back, the one first in one run second in the next, and
+    // gives its own ratio: the load of the machine changes less within a run than across runs.
     for (int run = 0; run < kRuns; ++run) {
-        for (bool isAscii : { true, false }) {
-            std::vector<QByteArray> v = isAscii ? ascii : other;
-            (isAscii ? asciiMs : otherMs).push_back(bench::millis([&] { ambrel::sortForDisplay(v); }));
-            check += size_t(v.front().size());
-        }
+        const bool asciiFirst = run % 2 == 0;
+        const double first = sorted(asciiFirst ? ascii : other);
+        const double second = sorted(asciiFirst ? other : ascii);
+        asciiMs.push_back(asciiFirst ? first : second);
+        otherMs.push_back(asciiFirst ? second : first);
+        ratios.push_back(otherMs.back() / asciiMs.back());
     }
-    std::printf("sorting %d names for display (median of %d)\n", kNames, kRuns);
+    std::printf("sorting %d names for display (medians of %d runs, both sets in each)\n", kNames, kRuns);
     bench::row("floor: ASCII names", bench::median(asciiMs), "ms");
     bench::row("names beyond ASCII (UTF-8, same words)", bench::median(otherMs), "ms");
-    bench::row("ratio beyond ASCII / ASCII", bench::median(otherMs) / bench::median(asciiMs), "");
+    bench::row("ratio of the medians", bench::median(otherMs) / bench::median(asciiMs), "");
+    std::sort(ratios.begin(), ratios.end());
+    bench::row("runs' ratios, lower quartile", ratios[ratios.size() / 4], "");
+    bench::row("runs' ratios, upper quartile", ratios[ratios.size() * 3 / 4], "");
+    bench::row("ratio beyond ASCII / ASCII (median of the runs' ratios)", bench::median(ratios), "");
     return check > 0 ? 0 : 1;
 }
