@@ -95,14 +95,19 @@ char* writeDecodedSortKey(char* out, const char* name, qsizetype size)
     return out;
 }
 
-// The folded form of every character of two UTF-8 bytes (U+0080 to U+07FF: the Latin
-// letters with marks, Greek, Cyrillic, Hebrew, Arabic), made once.
-const std::array<char16_t, 0x800>& twoByteFolds()
+// The folded forms of the characters of two UTF-8 bytes (U+0080 to U+07FF: the Latin letters
+// with marks, Greek, Cyrillic, Hebrew, Arabic), made once: each the UTF-8 bytes of its folded
+// form (three at most), then their count in the last byte.
+using FoldedBytes = std::array<char, 4>;
+const std::array<FoldedBytes, 0x800>& twoByteFolds()
 {
-    static const std::array<char16_t, 0x800> folds = [] {
-        std::array<char16_t, 0x800> f {};
-        for (char32_t c = 0; c < 0x800; ++c)
-            f[c] = char16_t(QChar::toCaseFolded(c));
+    static const std::array<FoldedBytes, 0x800> folds = [] {
+        std::array<FoldedBytes, 0x800> f {};
+        for (char32_t c = 0x80; c < 0x800; ++c) {
+            char* end = f[c].data();
+            writeUtf8(end, QChar::toCaseFolded(c));
+            f[c][3] = static_cast<char>(end - f[c].data());
+        }
         return f;
     }();
     return folds;
@@ -113,18 +118,12 @@ bool isContinuation(unsigned char b)
     return (b & 0xc0) == 0x80;
 }
 
-// Decodes the UTF-8 sequence at name[i] (its first byte 0x80 or above) into `c` and returns
-// its length, or 0 where the bytes are no well-formed sequence (a stray or missing
+// Decodes the UTF-8 sequence of three or four bytes at name[i] into `c` and returns its
+// length, or 0 where the bytes are no such well-formed sequence (a stray or missing
 // continuation, an overlong form, a surrogate, past U+10FFFF).
-qsizetype decodeUtf8(const unsigned char* name, qsizetype i, qsizetype size, char32_t& c)
+qsizetype decodeLongUtf8(const unsigned char* name, qsizetype i, qsizetype size, char32_t& c)
 {
     const unsigned char lead = name[i];
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        if (i + 1 >= size || !isContinuation(name[i + 1]))
-            return 0;
-        c = char32_t(lead & 0x1f) << 6 | (name[i + 1] & 0x3f);
-        return 2;
-    }
     if (lead >= 0xe0 && lead <= 0xef) {
         if (i + 2 >= size || !isContinuation(name[i + 1]) || !isContinuation(name[i + 2]))
             return 0;
@@ -145,8 +144,9 @@ qsizetype decodeUtf8(const unsigned char* name, qsizetype i, qsizetype size, cha
 // Writes the sort key of a name from `out` on (room for kKeyBytesPerNameByte bytes per byte
 // of the name) and returns its end: folded letters in UTF-8, whose byte order is the order
 // of the code points, and digit runs by value. One pass over the name's bytes: each
-// character beyond ASCII is decoded where it stands and folded once, by a table for those of
-// two bytes. A name that is not well-formed UTF-8 is keyed from its decoded text instead.
+// character beyond ASCII is folded where it stands, those of two bytes by a table, the
+// others decoded first. A name that is not well-formed UTF-8 is keyed from its decoded text
+// instead.
 char* writeSortKey(char* out, const char* name, qsizetype size)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(name);
@@ -154,6 +154,7 @@ char* writeSortKey(char* out, const char* name, qsizetype size)
         return writeDecodedSortKey(out, name, size);
     char* const start = out;
     const auto at = [bytes](qsizetype i) { return char32_t(bytes[i]); };
+    const std::array<FoldedBytes, 0x800>& folds = twoByteFolds();
     for (qsizetype i = 0; i < size;) {
         const unsigned char b = bytes[i];
         if (b < 0x80) {
@@ -165,12 +166,21 @@ char* writeSortKey(char* out, const char* name, qsizetype size)
             }
             continue;
         }
+        if (b >= 0xc2 && b <= 0xdf && i + 1 < size && isContinuation(bytes[i + 1])) {
+            // Four bytes copied, three at most used: the key so far takes no more than
+            // kKeyBytesPerNameByte bytes per byte read, so these two bytes leave room for six.
+            const FoldedBytes& folded = folds[(b & 0x1fu) << 6 | (bytes[i + 1] & 0x3fu)];
+            std::memcpy(out, folded.data(), folded.size());
+            out += folded[3];
+            i += 2;
+            continue;
+        }
         char32_t c = 0;
-        const qsizetype length = decodeUtf8(bytes, i, size, c);
+        const qsizetype length = decodeLongUtf8(bytes, i, size, c);
         if (length == 0)
             return writeDecodedSortKey(start, name, size);
         i += length;
-        writeUtf8(out, c < 0x800 ? char32_t(twoByteFolds()[c]) : QChar::toCaseFolded(c));
+        writeUtf8(out, QChar::toCaseFolded(c));
     }
     return out;
 }
