@@ -8,8 +8,12 @@
 // stopped with SIGSTOP) for a slice of a second, round after round. A change of load falls on
 // every process alike, and no process runs while another is measured (they share Qt's code,
 // and one's wake-ups would warm the caches for the other). CPU time is the scheduler's own
-// count, all threads, read while the process is stopped. Ratios are given over the whole run
-// and as the median and range of blocks of rounds, which shows how far to trust them.
+// count, all threads. A process let go again first catches up on the stop, which no idle
+// program meets: its overdue timer fires at once and, for the program, the clock has moved on
+// by the second or more the others ran, so the time label is drawn again at once, every
+// slice, where an idle program draws it once a second. So each slice begins with a short
+// lead-in that is not counted. Ratios are given over the whole run and as the median and
+// range of blocks of rounds, which shows how far to trust them.
 #include "app/application.h"
 #include "app/clocktext.h"
 #include "app/mainform.h"
@@ -71,6 +75,10 @@ int child(int argc, char** argv, std::string_view mode)
     return QApplication::exec();
 }
 
+// What a child runs, uncounted, each time it is let go, before its slice is counted: long
+// enough for the catch-up after the stop (a few milliseconds), short beside the slice.
+constexpr double kLeadIn = 0.1;
+
 // One child process, its CPU time summed over the slices it ran.
 struct Child {
     QString mode;
@@ -109,14 +117,17 @@ std::map<QString, double> threadNs(qint64 pid)
     return ns;
 }
 
-// Lets the child run alone for `seconds` and adds what it used to its count. Counted thread
-// by thread: a thread that ends meanwhile (Qt's pool lets idle threads go after 30 s) must
-// not take its whole past out of the sum.
+// Lets the child run alone for the lead-in and then for `seconds`, and adds what it used in
+// the latter to its count. Counted thread by thread: a thread that ends meanwhile (Qt's pool
+// lets idle threads go after 30 s) must not take its whole past out of the sum. The counts
+// are read while the child runs, but it sleeps nearly all the time, and a sleeping thread's
+// count is exact.
 void runSlice(Child& c, double seconds)
 {
     const qint64 pid = c.process->processId();
-    const std::map<QString, double> before = threadNs(pid);
     ::kill(pid_t(pid), SIGCONT);
+    QThread::usleep(static_cast<unsigned long>(kLeadIn * 1e6));
+    const std::map<QString, double> before = threadNs(pid);
     QThread::usleep(static_cast<unsigned long>(seconds * 1e6));
     ::kill(pid_t(pid), SIGSTOP);
     waitStopped(pid);
@@ -252,9 +263,9 @@ int main(int argc, char** argv)
     // A wake-up of the floor: its CPU share spread over its 62.5 wake-ups a second.
     const double wakeUs = cpu(0) / 100.0 * 1e6 / (1000.0 / 16.0);
 
-    std::printf("idle CPU, %d blocks of %d rounds, each child alone for %.2f s a round (1 ms timer: %.2f s)"
-                " (percent of one core, %s; medians of the blocks)\n",
-                kBlocks, kRoundsPerBlock, kSlice, kShortSlice, bench::platformName());
+    std::printf("idle CPU, %d blocks of %d rounds, each child alone for %.2f s a round (1 ms timer: %.2f s),"
+                " counted after a lead-in of %.2f s (percent of one core, %s; medians of the blocks)\n",
+                kBlocks, kRoundsPerBlock, kSlice, kShortSlice, kLeadIn, bench::platformName());
     bench::row("floor: bare window, empty 16 ms timer", cpu(0), "%");
     bench::row("bare window, empty 1 ms timer", cpu(1), "%");
     bench::row("Ambrel main window, clock stopped, empty 16 ms timer", cpu(2), "%");

@@ -1,6 +1,7 @@
 // The program as a native Wayland client: a private headless weston, a private PulseAudio
 // with a null sink recorded by parec, and the main window with the real environment in a
 // child process of this test, which reports what Qt tells it from inside.
+#include "app/application.h"
 #include "app/mainform.h"
 #include "browse/filelistbox.h"
 #include "playback/sdlsoundservice.h"
@@ -72,11 +73,12 @@ public:
     }
 };
 
-// The child: the program's window on whatever platform the environment names, in the
-// working folder, which holds one sound. Prints `key=value` lines for the test to read.
+// The child: the program's window in the program's application object, on whatever platform
+// the environment names, in the working folder, which holds one sound. Prints `key=value`
+// lines for the test to read.
 int runWindow(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     std::printf("platform=%s\n", qPrintable(QGuiApplication::platformName()));
     SdlSoundService sound;
     MainForm w(systemEnvironment(sound));
