@@ -117,6 +117,86 @@ private:
     bool m_open = false;
 };
 
+// A folder in memory that hands its entries on in parts of `partSize`, as a scan that reads
+// them a block at a time; it can fail after handing them all on, as a read error would.
+class PartsFileSystem final : public FileSystem
+{
+public:
+    PartsFileSystem(DirEntries entries, size_t partSize, bool fails = false)
+        : m_entries(std::move(entries))
+        , m_partSize(partSize)
+        , m_fails(fails)
+    {
+    }
+    Listing list(const QByteArray& folder) const override { return listInParts(folder, {}); }
+    Listing listInParts(const QByteArray&, const ListingParts& parts) const override
+    {
+        Listing l;
+        for (size_t i = 0; i < m_entries.size(); i += m_partSize) {
+            DirEntries part;
+            for (size_t j = i; j < std::min(i + m_partSize, m_entries.size()); ++j)
+                part.add(m_entries.name(j), m_entries.isFolder(j));
+            l.entries.append(part);
+            if (parts)
+                parts(std::move(part));
+        }
+        l.ok = !m_fails;
+        if (m_fails) {
+            l.entries.clear();
+            l.error = QStringLiteral("Input/output error");
+        }
+        return l;
+    }
+
+private:
+    DirEntries m_entries;
+    size_t m_partSize;
+    bool m_fails;
+};
+
+// A jumble of names for the sort: ASCII and not, digit runs with and without zeros, names
+// equal but for case, bytes that are not UTF-8; a part of them hidden, some with .wav.
+std::vector<QByteArray> jumbledNames(int count)
+{
+    const char* parts[] = { "take",
+                            "Take",
+                            "TAKE",
+                            "\xc3\xa9t\xc3\xa9",
+                            "\xc3\x89T\xc3\x89",
+                            "\xce\xa3\xcf\x89",
+                            "a",
+                            "B",
+                            "_",
+                            " ",
+                            ".wav",
+                            "007",
+                            "7",
+                            "10",
+                            "\xff\xfe",
+                            "\xd0\x96",
+                            "\xd0\xb6",
+                            ".WAV",
+                            "." };
+    std::vector<QByteArray> names;
+    quint32 seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    for (int i = 0; i < count; ++i) {
+        QByteArray n;
+        for (quint32 k = 0, pieces = 1 + next() % 4; k < pieces; ++k)
+            n += parts[next() % std::size(parts)];
+        names.push_back(n);
+    }
+    return names;
+}
+
+std::vector<QByteArray> namesOf(const DirEntries& table)
+{
+    std::vector<QByteArray> out;
+    for (size_t i = 0; i < table.size(); ++i)
+        out.push_back(table.name(i).toByteArray());
+    return out;
+}
+
 std::atomic<int> g_pumps { 0 };
 std::function<void()> g_onPump;
 void countingPump(std::chrono::milliseconds)
@@ -228,6 +308,12 @@ private slots:
         QTest::newRow("backtracking star") << "aaab.wav"
                                            << "*a*b.wav" << true;
         QTest::newRow("non-ascii case") << QStringLiteral("ÉTÉ.WAV") << QStringLiteral("été.wav") << true;
+        QTest::newRow("non-ascii name, star and extension")
+            << QStringLiteral("été.WAV") << QStringLiteral("*.wav") << true;
+        QTest::newRow("folded sign, star and extension")
+            << QStringLiteral("take.wa\u212a") << QStringLiteral("*.wak") << true;
+        QTest::newRow("star and extension, name too short") << QStringLiteral("av") << QStringLiteral("*wav") << false;
+        QTest::newRow("star and whole name") << QStringLiteral("WAV") << QStringLiteral("*wav") << true;
     }
     void pattern()
     {
@@ -342,8 +428,23 @@ private slots:
     void sortAgreesWithComparison()
     {
         QFETCH(int, count);
-        const char* parts[] = { "take", "Take", "TAKE", "\xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89", "\xce\xa3\xcf\x89",
-                                "a", "B", "_", " ", ".wav", "007", "7", "10", "\xff\xfe", "\xd0\x96", "\xd0\xb6" };
+        const char* parts[] = { "take",
+                                "Take",
+                                "TAKE",
+                                "\xc3\xa9t\xc3\xa9",
+                                "\xc3\x89T\xc3\x89",
+                                "\xce\xa3\xcf\x89",
+                                "a",
+                                "B",
+                                "_",
+                                " ",
+                                ".wav",
+                                "007",
+                                "7",
+                                "10",
+                                "\xff\xfe",
+                                "\xd0\x96",
+                                "\xd0\xb6" };
         std::vector<QByteArray> names;
         quint32 seed = 12345;
         const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
@@ -362,8 +463,118 @@ private slots:
         });
         QCOMPARE(sorted.size(), expected.size());
         for (size_t i = 0; i < sorted.size(); ++i)
-            QVERIFY2(sorted[i] == expected[i], qPrintable(QString::number(i) + u' ' + displayName(sorted[i])
-                                                          + QStringLiteral(" / ") + displayName(expected[i])));
+            QVERIFY2(sorted[i] == expected[i],
+                     qPrintable(QString::number(i) + u' ' + displayName(sorted[i]) + QStringLiteral(" / ")
+                                + displayName(expected[i])));
+    }
+
+    // A copy of a table keeps its entries when the original grows or is cleared; a table
+    // appended to another keeps its names and flags, also one picked from a larger table.
+    void entryTablesCopyAndAppend()
+    {
+        DirEntries original = { { "one.wav", false }, { "dir", true } };
+        const DirEntries copy = original;
+        original.add("two.wav", false);
+        QCOMPARE(copy.size(), size_t(2));
+        original.clear();
+        QCOMPARE(copy[1].name, QByteArray("dir"));
+        QVERIFY(copy.isFolder(1));
+
+        const DirEntries source = { { "skip", false }, { "b\xff", true }, { "c.wav", false } };
+        DirEntries joined = { { "a", false } };
+        joined.append(source.picked({ 2, 1 }));
+        joined.append(DirEntries {});
+        joined.append(copy);
+        QCOMPARE(namesOf(joined), (std::vector<QByteArray> { "a", "c.wav", "b\xff", "one.wav", "dir" }));
+        QCOMPARE(joined.isFolder(2), true);
+        QCOMPARE(joined.isFolder(1), false);
+        QCOMPARE(joined.isFolder(4), true);
+    }
+
+    // A folder sorted while it is read gives the lists the very rows they would sort to
+    // themselves: files by pattern, subfolders, hidden names left out, whatever the parts.
+    void sortedScanGivesTheSameRows_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("partSize");
+        QTest::addColumn<bool>("ordered");
+        QTest::newRow("parts of 4096") << 40'000 << 4096 << true;
+        QTest::newRow("uneven parts") << 30'001 << 1000 << true;
+        QTest::newRow("a part per entry") << 5000 << 1 << true;
+        QTest::newRow("one part") << 4000 << 4096 << false;
+    }
+    void sortedScanGivesTheSameRows()
+    {
+        QFETCH(int, count);
+        QFETCH(int, partSize);
+        QFETCH(bool, ordered);
+        DirEntries entries;
+        const char* ends[] = { ".wav", ".WAV", "", ".txt", "a.wav" };
+        const std::vector<QByteArray> jumble = jumbledNames(count);
+        for (int i = 0; i < count; ++i) { // unique, as in a folder; some hidden, some folders
+            const QByteArray name = (i % 11 ? "" : ".") + jumble[size_t(i)] + QByteArray::number(i) + ends[i % 5];
+            entries.add(name, i % 7 == 0);
+        }
+        const auto inner = std::make_shared<PartsFileSystem>(entries, size_t(partSize));
+        const Listing sorted = SortedScanFileSystem(inner).list("/big");
+        const Listing plain = inner->list("/big");
+        QVERIFY(sorted.ok);
+        QCOMPARE(bool(sorted.order), ordered);
+        QVERIFY(!plain.order);
+        QCOMPARE(namesOf(sorted.entries), namesOf(plain.entries));
+        for (const QString& pattern : { QStringLiteral("*.*"), QStringLiteral("*.wav"), QStringLiteral("*a?.*") }) {
+            const std::vector<QByteArray> rows = matchingFiles(sorted, pattern);
+            QCOMPARE(rows, matchingFiles(plain, pattern));
+            QVERIFY(rows.size() > 20);
+        }
+        QCOMPARE(visibleSubfolders(sorted), visibleSubfolders(plain));
+        QVERIFY(visibleSubfolders(sorted).size() > 100);
+    }
+
+    void sortedScanOfAFailedListing()
+    {
+        DirEntries entries;
+        for (int i = 0; i < 10'000; ++i)
+            entries.add("take" + QByteArray::number(i) + ".wav", false);
+        const Listing failed = SortedScanFileSystem(std::make_shared<PartsFileSystem>(entries, 1000, true)).list("/x");
+        QVERIFY(!failed.ok);
+        QVERIFY(!failed.order);
+        QCOMPARE(failed.error, QStringLiteral("Input/output error"));
+        QVERIFY(matchingFiles(failed, u"*.*").empty());
+    }
+
+    // The real scan hands on every entry once, in the listing's order, and its sorted form
+    // lists a real folder as the plain one does.
+    void sortedScanOfARealFolder()
+    {
+        QTemporaryDir dir;
+        const QByteArray top = QFile::encodeName(dir.path());
+        for (int i = 0; i < 9000; ++i)
+            touch(childPath(top, (i % 2 ? "Take" : "take") + QByteArray::number(i) + (i % 3 ? ".wav" : ".txt")));
+        touch(childPath(top, ".hidden.wav"));
+        for (const char* sub : { "sub10", "sub9", "Sub" })
+            QCOMPARE(::mkdir(childPath(top, sub).constData(), 0755), 0);
+        DirEntries handed;
+        int parts = 0;
+        const Listing listed = PosixFileSystem().listInParts(top, [&](DirEntries part) {
+            handed.append(part);
+            ++parts;
+        });
+        QVERIFY(listed.ok);
+        QCOMPARE(listed.entries.size(), size_t(9004));
+        QVERIFY(parts > 1);
+        QCOMPARE(namesOf(handed), namesOf(listed.entries));
+        for (size_t i = 0; i < handed.size(); ++i)
+            QCOMPARE(handed.isFolder(i), listed.entries.isFolder(i));
+
+        const Listing sorted = SortedScanFileSystem(std::make_shared<PosixFileSystem>()).list(top);
+        QVERIFY(sorted.order);
+        const std::vector<QByteArray> files = matchingFiles(sorted, u"*.WAV");
+        QCOMPARE(files.size(), size_t(6000));
+        QCOMPARE(files, matchingFiles(PosixFileSystem().list(top), u"*.WAV"));
+        QCOMPARE(files.front(), QByteArray("Take1.wav"));
+        QCOMPARE(files[1], QByteArray("take2.wav"));
+        QCOMPARE(visibleSubfolders(sorted), (std::vector<QByteArray> { "Sub", "sub9", "sub10" }));
     }
 
     // A name's key is the key of the text the lists show for it: bytes that are not UTF-8 key

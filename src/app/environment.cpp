@@ -2,6 +2,7 @@
 
 #include "../platform/system.h"
 
+#include "../browse/folderlisting.h"
 #include "../browse/sharedscan.h"
 
 #include <QAbstractEventDispatcher>
@@ -57,8 +58,8 @@ void pumpWithoutInput(std::chrono::milliseconds slice)
 Environment systemEnvironment(SoundService& sound)
 {
     Environment env;
-    env.fileSystem = sharedPerEvent(
-        std::make_shared<BoundedFileSystem>(makeSystemFileSystem(), kListingLimit, &pumpWithoutInput));
+    env.fileSystem = sharedPerEvent(std::make_shared<BoundedFileSystem>(
+        std::make_shared<SortedScanFileSystem>(makeSystemFileSystem()), kListingLimit, &pumpWithoutInput));
     env.volumes = sharedPerEvent(makeSystemVolumeSource());
     env.clock = std::make_shared<SystemClock>();
     env.sound = &sound;

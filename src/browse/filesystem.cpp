@@ -32,6 +32,16 @@ void DirEntries::add(QByteArrayView name, bool isFolder)
     m_bytes.append(name);
 }
 
+void DirEntries::append(const DirEntries& more)
+{
+    const qsizetype base = m_bytes.size();
+    for (Slot s : more.m_slots) {
+        s.offset += base;
+        m_slots.push_back(s);
+    }
+    m_bytes.append(more.m_bytes);
+}
+
 void DirEntries::clear()
 {
     m_slots.clear();
@@ -42,9 +52,10 @@ DirEntries DirEntries::picked(const std::vector<std::uint32_t>& picks) const
 {
     DirEntries out;
     out.m_bytes = m_bytes;
-    out.m_slots.reserve(picks.size());
+    out.m_slots.resize(qsizetype(picks.size()));
+    Slot* to = out.m_slots.data();
     for (const std::uint32_t i : picks)
-        out.m_slots.push_back(m_slots[i]);
+        *to++ = m_slots[qsizetype(i)];
     return out;
 }
 

@@ -2,11 +2,13 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -35,20 +37,22 @@ public:
 
     void reserve(size_t entries, qsizetype nameBytes = 0)
     {
-        m_slots.reserve(entries);
+        m_slots.reserve(qsizetype(entries));
         m_bytes.reserve(nameBytes);
     }
     void add(QByteArrayView name, bool isFolder);
+    // Adds the entries of another table after these, in their order.
+    void append(const DirEntries& more);
     void clear();
 
-    size_t size() const { return m_slots.size(); }
+    size_t size() const { return size_t(m_slots.size()); }
     bool empty() const { return m_slots.empty(); }
     QByteArrayView name(size_t i) const
     {
-        const Slot& s = m_slots[i];
+        const Slot& s = m_slots[qsizetype(i)];
         return QByteArrayView(m_bytes.constData() + s.offset, s.length);
     }
-    bool isFolder(size_t i) const { return m_slots[i].folder; }
+    bool isFolder(size_t i) const { return m_slots[qsizetype(i)].folder; }
     // The entry as a value of its own (its name copied out of the block).
     DirEntry operator[](size_t i) const { return { name(i).toByteArray(), isFolder(i) }; }
 
@@ -63,14 +67,21 @@ private:
     };
 
     QByteArray m_bytes;
-    std::vector<Slot> m_slots;
+    QList<Slot> m_slots; // shared by copies until one of them changes
 };
 
 struct Listing {
     bool ok = false;
     QString error; // the system's reason, in plain words, when !ok
     DirEntries entries;
+    // Every entry's index in the lists' order, when it was worked out while the folder was
+    // read (see SortedScanFileSystem); otherwise null and the lists sort what they show.
+    std::shared_ptr<const std::vector<std::uint32_t>> order;
 };
+
+// The entries of a listing as they are read, a part at a time: each part holds the entries
+// that follow the last part's, in the listing's order.
+using ListingParts = std::function<void(DirEntries part)>;
 
 // The file system as the list controls see it. A seam so that tests can hand in folders
 // that fail, vanish or never answer.
@@ -80,6 +91,14 @@ public:
     virtual ~FileSystem() = default;
     // Lists the entries of a folder (without "." and ".."); blocking.
     virtual Listing list(const QByteArray& folder) const = 0;
+    // The same, handing the entries to `parts` while the folder is still being read, on the
+    // calling thread. A file system that cannot hands none: the listing alone has them.
+    // Either way the listing returned holds every entry.
+    virtual Listing listInParts(const QByteArray& folder, const ListingParts& parts) const
+    {
+        Q_UNUSED(parts);
+        return list(folder);
+    }
 };
 
 // Runs another file system's listing on a worker thread and gives up after a time limit,

@@ -12,8 +12,11 @@
 #include <algorithm>
 #include <array>
 #include <barrier>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <numeric>
 #include <thread>
 #include <type_traits>
@@ -279,6 +282,26 @@ std::string naturalSortKey(const QByteArray& nativeName)
 
 namespace {
 
+// The order of two items: by their keys, ties (names whose keys are equal) by the names' bytes.
+template <typename NameAt> auto itemOrder(const NameAt& nameAt)
+{
+    return [&nameAt](const SortItem& a, const SortItem& b) {
+        if (a.head[0] != b.head[0])
+            return a.head[0] < b.head[0];
+        if (a.head[1] != b.head[1])
+            return a.head[1] < b.head[1];
+        if (a.length > kHeadBytes && b.length > kHeadBytes) {
+            const int c
+                = std::memcmp(a.key + kHeadBytes, b.key + kHeadBytes, std::min(a.length, b.length) - kHeadBytes);
+            if (c != 0)
+                return c < 0;
+        }
+        if (a.length != b.length)
+            return a.length < b.length;
+        return nameAt(a.index) < nameAt(b.index);
+    };
+}
+
 // How many of the first k items of the stable merge of a[0, na) and b[0, nb) come from a
 // (ties go to a, as std::merge takes them).
 template <typename Item, typename Before>
@@ -304,20 +327,7 @@ template <typename NameAt> std::vector<std::uint32_t> displayOrder(size_t n, con
         std::iota(order.begin(), order.end(), 0u);
         return order;
     }
-    const auto before = [&nameAt](const SortItem& a, const SortItem& b) {
-        if (a.head[0] != b.head[0])
-            return a.head[0] < b.head[0];
-        if (a.head[1] != b.head[1])
-            return a.head[1] < b.head[1];
-        if (a.length > kHeadBytes && b.length > kHeadBytes) {
-            const int c = std::memcmp(a.key + kHeadBytes, b.key + kHeadBytes, std::min(a.length, b.length) - kHeadBytes);
-            if (c != 0)
-                return c < 0;
-        }
-        if (a.length != b.length)
-            return a.length < b.length;
-        return nameAt(a.index) < nameAt(b.index);
-    };
+    const auto before = itemOrder(nameAt);
 
     // Large folders: each thread keys and sorts a slice, then the sorted runs are merged in
     // pairs, from one buffer into the other and back, every thread taking an equal part of
@@ -397,10 +407,211 @@ void sortForDisplay(std::vector<QByteArray>& names)
 
 namespace {
 
+// Orders the parts of one listing as they come, on a thread of its own: each part is keyed and
+// sorted, and sorted runs of about the same length are merged, so that when the last part is
+// in only that part and a few merges are left. Those the thread and the one that waits for
+// the order share. The thread frees what it used after it has handed over the order, while
+// the listing goes on to the lists.
+class PartSorter
+{
+public:
+    PartSorter() = default;
+    PartSorter(const PartSorter&) = delete;
+    PartSorter& operator=(const PartSorter&) = delete;
+    ~PartSorter() { finish(); }
+
+    void add(DirEntries part)
+    {
+        m_state->add(std::move(part));
+        // A folder read in one part is small: the lists sort it themselves, no thread needed.
+        if (++m_added == 2) {
+            m_started = true;
+            std::thread([state = m_state] { state->run(); }).detach();
+        }
+    }
+
+    // Waits for the parts handed in; the order of all their entries, or none when the folder
+    // came in one part.
+    std::vector<std::uint32_t> finish()
+    {
+        if (!m_started)
+            return {};
+        m_started = false;
+        return m_state->finish();
+    }
+
+private:
+    static constexpr std::ptrdiff_t kSharers = 2; // the thread and the one that waits
+
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<DirEntries> queue;
+        bool done = false;
+        bool drained = false;
+        std::barrier<> step { kSharers };
+        // The thread's own until drained, then read by both.
+        std::vector<DirEntries> parts;
+        std::vector<size_t> starts; // the index of each part's first entry
+        std::vector<std::unique_ptr<char[]>> keys;
+        std::unique_ptr<SortItem[]> items;
+        std::unique_ptr<SortItem[]> spare;
+        size_t size = 0;
+        size_t capacity = 0;
+        std::vector<size_t> runs; // the lengths of the sorted runs, from the first item on
+        std::vector<std::uint32_t> order;
+
+        void add(DirEntries p)
+        {
+            {
+                std::lock_guard lock(mutex);
+                queue.push_back(std::move(p));
+            }
+            wake.notify_one();
+        }
+
+        std::vector<std::uint32_t> finish()
+        {
+            {
+                std::unique_lock lock(mutex);
+                done = true;
+                wake.notify_all();
+                wake.wait(lock, [this] { return drained; });
+            }
+            mergeRuns(1);
+            return std::move(order);
+        }
+
+        QByteArrayView nameAt(size_t i) const
+        {
+            const size_t p = size_t(std::upper_bound(starts.begin(), starts.end(), i) - starts.begin()) - 1;
+            return parts[p].name(i - starts[p]);
+        }
+
+        void run()
+        {
+            for (;;) {
+                DirEntries next;
+                {
+                    std::unique_lock lock(mutex);
+                    wake.wait(lock, [this] { return !queue.empty() || done; });
+                    if (queue.empty())
+                        break;
+                    next = std::move(queue.front());
+                    queue.pop_front();
+                }
+                sortIn(std::move(next));
+            }
+            order.resize(size);
+            {
+                std::lock_guard lock(mutex);
+                drained = true;
+            }
+            wake.notify_all();
+            mergeRuns(0);
+            // What the sort used is freed here, not on the way to the window.
+            parts.clear();
+            keys.clear();
+            items.reset();
+            spare.reset();
+        }
+
+        void ensure(size_t n)
+        {
+            if (n <= capacity)
+                return;
+            capacity = std::max(n, 2 * capacity);
+            std::unique_ptr<SortItem[]> more(new SortItem[capacity]);
+            std::copy(items.get(), items.get() + size, more.get());
+            items = std::move(more);
+            spare.reset(new SortItem[capacity]);
+        }
+
+        void sortIn(DirEntries p)
+        {
+            const size_t start = size;
+            const size_t n = p.size();
+            size_t keyBytes = 0;
+            for (size_t i = 0; i < n; ++i)
+                keyBytes += size_t(p.name(i).size()) * kKeyBytesPerNameByte;
+            keys.emplace_back(new char[keyBytes + 1]);
+            starts.push_back(start);
+            parts.push_back(std::move(p));
+            ensure(start + n);
+            const DirEntries& names = parts.back();
+            makeItems([&names, start](size_t i) { return names.name(i - start); }, start, start + n, keys.back().get(),
+                      items.get());
+            size = start + n;
+            const auto name = [this](size_t i) { return nameAt(i); };
+            sortItems(items.get() + start, spare.get() + start, n, itemOrder(name));
+            runs.push_back(n);
+            // Like a binary counter: a run merges with the one before it once that is no longer.
+            while (runs.size() > 1 && runs[runs.size() - 2] <= runs.back())
+                mergeLast(runs, 0, 1);
+        }
+
+        // This sharer's part of the merge of the last two runs of `plan` into one.
+        void mergeLast(std::vector<size_t>& plan, std::ptrdiff_t sharer, std::ptrdiff_t sharers)
+        {
+            const size_t nb = plan[plan.size() - 1];
+            const size_t na = plan[plan.size() - 2];
+            const size_t begin = size - na - nb;
+            const SortItem* a = items.get() + begin;
+            const SortItem* b = a + na;
+            const auto name = [this](size_t i) { return nameAt(i); };
+            const auto before = itemOrder(name);
+            const size_t k0 = (na + nb) * size_t(sharer) / size_t(sharers);
+            const size_t k1 = (na + nb) * size_t(sharer + 1) / size_t(sharers);
+            const size_t i0 = mergeSplit(k0, a, na, b, nb, before);
+            const size_t i1 = mergeSplit(k1, a, na, b, nb, before);
+            SortItem* out = spare.get() + begin;
+            std::merge(a + i0, a + i1, b + (k0 - i0), b + (k1 - i1), out + k0, before);
+            if (sharers > 1)
+                step.arrive_and_wait(); // both have read the runs
+            std::copy(out + k0, out + k1, items.get() + begin + k0);
+            plan.pop_back();
+            plan.back() = na + nb;
+        }
+
+        // The last merges, shared: runs are merged until two are left, and those two straight
+        // into the order.
+        void mergeRuns(std::ptrdiff_t sharer)
+        {
+            std::vector<size_t> plan = runs; // each sharer works through its own copy
+            while (plan.size() > 2) {
+                mergeLast(plan, sharer, kSharers);
+                step.arrive_and_wait(); // the merged run is complete
+            }
+            const size_t na = plan[0];
+            const size_t nb = plan.size() > 1 ? plan[1] : 0;
+            const SortItem* a = items.get();
+            const SortItem* b = a + na;
+            const auto name = [this](size_t i) { return nameAt(i); };
+            const auto before = itemOrder(name);
+            const size_t k0 = size * size_t(sharer) / size_t(kSharers);
+            const size_t k1 = size * size_t(sharer + 1) / size_t(kSharers);
+            size_t i = mergeSplit(k0, a, na, b, nb, before);
+            size_t j = k0 - i;
+            for (size_t k = k0; k < k1; ++k)
+                order[k] = j < nb && (i == na || before(b[j], a[i])) ? b[j++].index : a[i++].index;
+            step.arrive_and_wait(); // the order is complete
+        }
+    };
+
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+    size_t m_added = 0;
+    bool m_started = false;
+};
+
+// Below this many rows a list sorts what it shows itself rather than walk the order of the
+// whole folder.
+constexpr size_t kFromOrderFrom = 1024;
+
 // The visible entries of a listing, files matching `pattern` or subfolders, in the lists'
 // order, sharing the listing's bytes.
-DirEntries visibleEntries(const DirEntries& entries, bool folders, QStringView pattern)
+DirEntries visibleEntries(const Listing& listing, bool folders, QStringView pattern)
 {
+    const DirEntries& entries = listing.entries;
     std::vector<std::uint32_t> picks;
     picks.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -410,6 +621,17 @@ DirEntries visibleEntries(const DirEntries& entries, bool folders, QStringView p
         if (isHiddenName(name) || (!folders && !matchesPattern(name, pattern)))
             continue;
         picks.push_back(std::uint32_t(i));
+    }
+    if (listing.order && listing.order->size() == entries.size() && picks.size() >= kFromOrderFrom) {
+        // The folder's order, with the entries not shown left out.
+        std::vector<char> shown(entries.size());
+        for (const std::uint32_t i : picks)
+            shown[i] = true;
+        picks.clear();
+        for (const std::uint32_t i : *listing.order)
+            if (shown[i])
+                picks.push_back(i);
+        return entries.picked(picks);
     }
     std::vector<std::uint32_t> order = displayOrder(picks.size(), [&](size_t i) { return entries.name(picks[i]); });
     for (std::uint32_t& i : order)
@@ -430,7 +652,7 @@ std::vector<QByteArray> names(const DirEntries& entries)
 
 DirEntries matchingFileTable(const Listing& listing, QStringView pattern)
 {
-    return visibleEntries(listing.entries, false, pattern);
+    return visibleEntries(listing, false, pattern);
 }
 
 std::vector<QByteArray> matchingFiles(const Listing& listing, QStringView pattern)
@@ -440,7 +662,22 @@ std::vector<QByteArray> matchingFiles(const Listing& listing, QStringView patter
 
 std::vector<QByteArray> visibleSubfolders(const Listing& listing)
 {
-    return names(visibleEntries(listing.entries, true, {}));
+    return names(visibleEntries(listing, true, {}));
+}
+
+SortedScanFileSystem::SortedScanFileSystem(std::shared_ptr<const FileSystem> inner)
+    : m_inner(std::move(inner))
+{
+}
+
+Listing SortedScanFileSystem::list(const QByteArray& folder) const
+{
+    PartSorter sorter;
+    Listing listing = m_inner->listInParts(folder, [&sorter](DirEntries part) { sorter.add(std::move(part)); });
+    std::vector<std::uint32_t> order = sorter.finish();
+    if (listing.ok && !order.empty() && order.size() == listing.entries.size())
+        listing.order = std::make_shared<const std::vector<std::uint32_t>>(std::move(order));
+    return listing;
 }
 
 } // namespace ambrel

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,20 @@ std::string naturalSortKey(const QByteArray& nativeName);
 // Sorts native names in the lists' order: case-insensitive and numeric, ties broken by the
 // bytes.
 void sortForDisplay(std::vector<QByteArray>& names);
+
+// Puts each listing's entries in the lists' order while the folder is still being read: the
+// parts the inner file system hands on are keyed and sorted on a thread of their own beside
+// the scan, so that what is left when the scan ends is the last part and a merge. The lists
+// take their rows from that order (the order they would sort them to themselves). Listings
+// of an inner file system that hands no parts, and small folders, come without an order.
+class SortedScanFileSystem final : public FileSystem
+{
+public:
+    explicit SortedScanFileSystem(std::shared_ptr<const FileSystem> inner);
+    Listing list(const QByteArray& folder) const override;
+
+private:
+    std::shared_ptr<const FileSystem> m_inner;
+};
 
 } // namespace ambrel

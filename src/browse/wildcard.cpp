@@ -50,11 +50,36 @@ template <typename Name> bool glob(const Name& name, QStringView pattern)
     return p == pattern.size();
 }
 
+// A pattern of one leading '*' and then no wildcard ("*.wav"): a name matches it exactly when
+// its last characters match the rest letter for letter, which is checked from the end without
+// the general loop.
+bool isStarThenLiteral(QStringView pattern)
+{
+    return pattern.size() > 1 && pattern[0] == u'*'
+        && std::none_of(pattern.begin() + 1, pattern.end(), [](QChar c) { return c == u'*' || c == u'?'; });
+}
+
+template <typename Name> bool endsLike(const Name& name, QStringView literal)
+{
+    if (name.size() < literal.size())
+        return false;
+    const qsizetype from = name.size() - literal.size();
+    for (qsizetype k = 0; k < literal.size(); ++k)
+        if (!sameLetter(name[from + k], literal[k]))
+            return false;
+    return true;
+}
+
+template <typename Name> bool match(const Name& name, QStringView pattern)
+{
+    return isStarThenLiteral(pattern) ? endsLike(name, pattern.sliced(1)) : glob(name, pattern);
+}
+
 } // namespace
 
 bool matchesPattern(QStringView name, QStringView pattern)
 {
-    return matchesAll(pattern) || glob(name, pattern);
+    return matchesAll(pattern) || match(name, pattern);
 }
 
 bool matchesPattern(QByteArrayView nativeName, QStringView pattern)
@@ -62,8 +87,8 @@ bool matchesPattern(QByteArrayView nativeName, QStringView pattern)
     if (matchesAll(pattern))
         return true;
     if (isAscii(nativeName))
-        return glob(nativeName, pattern);
-    return glob(QString::fromUtf8(nativeName), pattern);
+        return match(nativeName, pattern);
+    return match(QString::fromUtf8(nativeName), pattern);
 }
 
 } // namespace ambrel
