@@ -322,6 +322,7 @@ private slots:
         QFETCH(bool, matches);
         QCOMPARE(matchesPattern(name, pattern), matches);
         QCOMPARE(matchesPattern(name.toUtf8(), pattern), matches); // as the native name
+        QCOMPARE(Wildcard(pattern).matches(name.toUtf8()), matches); // made ready once
     }
 
     // One folder with every kind of entry the file list must treat right.
@@ -522,7 +523,8 @@ private slots:
         QCOMPARE(bool(sorted.order), ordered);
         QVERIFY(!plain.order);
         QCOMPARE(namesOf(sorted.entries), namesOf(plain.entries));
-        for (const QString& pattern : { QStringLiteral("*.*"), QStringLiteral("*.wav"), QStringLiteral("*a?.*") }) {
+        for (const QString& pattern : { QStringLiteral("*.*"), QStringLiteral("*.wav"), QStringLiteral("*a?.*"),
+                                        QStringLiteral("*1.WAV"), QStringLiteral("*\u00c9*") }) {
             const std::vector<QByteArray> rows = matchingFiles(sorted, pattern);
             QCOMPARE(rows, matchingFiles(plain, pattern));
             QVERIFY(rows.size() > 20);

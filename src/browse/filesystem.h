@@ -70,13 +70,20 @@ private:
     QList<Slot> m_slots; // shared by copies until one of them changes
 };
 
+// The indices of a listing's entries that the lists show (not hidden), files and subfolders
+// apart, each in the lists' order.
+struct ListingOrder {
+    std::vector<std::uint32_t> files;
+    std::vector<std::uint32_t> folders;
+};
+
 struct Listing {
     bool ok = false;
     QString error; // the system's reason, in plain words, when !ok
     DirEntries entries;
-    // Every entry's index in the lists' order, when it was worked out while the folder was
-    // read (see SortedScanFileSystem); otherwise null and the lists sort what they show.
-    std::shared_ptr<const std::vector<std::uint32_t>> order;
+    // When it was worked out while the folder was read (see SortedScanFileSystem); otherwise
+    // null, and the lists sort what they show.
+    std::shared_ptr<const ListingOrder> order;
 };
 
 // The entries of a listing as they are read, a part at a time: each part holds the entries

@@ -430,18 +430,20 @@ public:
         }
     }
 
-    // Waits for the parts handed in; the order of all their entries, or none when the folder
-    // came in one part.
-    std::vector<std::uint32_t> finish()
+    // Waits for the parts handed in; the order of their entries, or none when the folder came
+    // in one part. `entries` gets how many there were.
+    std::shared_ptr<ListingOrder> finish(size_t* entries = nullptr)
     {
         if (!m_started)
             return {};
         m_started = false;
-        return m_state->finish();
+        return m_state->finish(entries);
     }
 
 private:
     static constexpr std::ptrdiff_t kSharers = 2; // the thread and the one that waits
+    static constexpr unsigned char kFile = 1;
+    static constexpr unsigned char kFolder = 2;
 
     struct State {
         std::mutex mutex;
@@ -459,7 +461,8 @@ private:
         size_t size = 0;
         size_t capacity = 0;
         std::vector<size_t> runs; // the lengths of the sorted runs, from the first item on
-        std::vector<std::uint32_t> order;
+        std::vector<unsigned char> kinds; // per entry: 0 not shown, kFile, kFolder
+        ListingOrder shares[kSharers]; // each sharer's part of the order
 
         void add(DirEntries p)
         {
@@ -470,7 +473,7 @@ private:
             wake.notify_one();
         }
 
-        std::vector<std::uint32_t> finish()
+        std::shared_ptr<ListingOrder> finish(size_t* entries)
         {
             {
                 std::unique_lock lock(mutex);
@@ -479,7 +482,13 @@ private:
                 wake.wait(lock, [this] { return drained; });
             }
             mergeRuns(1);
-            return std::move(order);
+            // The thread is done with the shares now.
+            auto order = std::make_shared<ListingOrder>(std::move(shares[0]));
+            order->files.insert(order->files.end(), shares[1].files.begin(), shares[1].files.end());
+            order->folders.insert(order->folders.end(), shares[1].folders.begin(), shares[1].folders.end());
+            if (entries)
+                *entries = size;
+            return order;
         }
 
         QByteArrayView nameAt(size_t i) const
@@ -502,7 +511,6 @@ private:
                 }
                 sortIn(std::move(next));
             }
-            order.resize(size);
             {
                 std::lock_guard lock(mutex);
                 drained = true;
@@ -536,6 +544,8 @@ private:
                 keyBytes += size_t(p.name(i).size()) * kKeyBytesPerNameByte;
             keys.emplace_back(new char[keyBytes + 1]);
             starts.push_back(start);
+            for (size_t i = 0; i < n; ++i)
+                kinds.push_back(isHiddenName(p.name(i)) ? 0 : p.isFolder(i) ? kFolder : kFile);
             parts.push_back(std::move(p));
             ensure(start + n);
             const DirEntries& names = parts.back();
@@ -592,8 +602,16 @@ private:
             const size_t k1 = size * size_t(sharer + 1) / size_t(kSharers);
             size_t i = mergeSplit(k0, a, na, b, nb, before);
             size_t j = k0 - i;
-            for (size_t k = k0; k < k1; ++k)
-                order[k] = j < nb && (i == na || before(b[j], a[i])) ? b[j++].index : a[i++].index;
+            ListingOrder& share = shares[sharer];
+            share.files.reserve(k1 - k0);
+            for (size_t k = k0; k < k1; ++k) {
+                const std::uint32_t index = j < nb && (i == na || before(b[j], a[i])) ? b[j++].index : a[i++].index;
+                const unsigned char kind = kinds[index];
+                if (kind == kFile)
+                    share.files.push_back(index);
+                else if (kind == kFolder)
+                    share.folders.push_back(index);
+            }
             step.arrive_and_wait(); // the order is complete
         }
     };
@@ -603,35 +621,37 @@ private:
     bool m_started = false;
 };
 
-// Below this many rows a list sorts what it shows itself rather than walk the order of the
-// whole folder.
-constexpr size_t kFromOrderFrom = 1024;
-
 // The visible entries of a listing, files matching `pattern` or subfolders, in the lists'
 // order, sharing the listing's bytes.
 DirEntries visibleEntries(const Listing& listing, bool folders, QStringView pattern)
 {
     const DirEntries& entries = listing.entries;
+    const Wildcard wildcard(folders ? QStringView(u"*") : pattern);
+    if (listing.order) {
+        const std::vector<std::uint32_t>& shown = folders ? listing.order->folders : listing.order->files;
+        if (wildcard.matchesAll())
+            return entries.picked(shown);
+        // Matched in the listing's own order, where the names lie one after another, then
+        // taken in the lists' order.
+        std::vector<char> matching(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+            matching[i] = wildcard.matches(entries.name(i));
+        std::vector<std::uint32_t> picks;
+        picks.reserve(shown.size());
+        for (const std::uint32_t i : shown)
+            if (matching[i])
+                picks.push_back(i);
+        return entries.picked(picks);
+    }
     std::vector<std::uint32_t> picks;
     picks.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         if (entries.isFolder(i) != folders)
             continue;
         const QByteArrayView name = entries.name(i);
-        if (isHiddenName(name) || (!folders && !matchesPattern(name, pattern)))
+        if (isHiddenName(name) || !wildcard.matches(name))
             continue;
         picks.push_back(std::uint32_t(i));
-    }
-    if (listing.order && listing.order->size() == entries.size() && picks.size() >= kFromOrderFrom) {
-        // The folder's order, with the entries not shown left out.
-        std::vector<char> shown(entries.size());
-        for (const std::uint32_t i : picks)
-            shown[i] = true;
-        picks.clear();
-        for (const std::uint32_t i : *listing.order)
-            if (shown[i])
-                picks.push_back(i);
-        return entries.picked(picks);
     }
     std::vector<std::uint32_t> order = displayOrder(picks.size(), [&](size_t i) { return entries.name(picks[i]); });
     for (std::uint32_t& i : order)
@@ -674,9 +694,10 @@ Listing SortedScanFileSystem::list(const QByteArray& folder) const
 {
     PartSorter sorter;
     Listing listing = m_inner->listInParts(folder, [&sorter](DirEntries part) { sorter.add(std::move(part)); });
-    std::vector<std::uint32_t> order = sorter.finish();
-    if (listing.ok && !order.empty() && order.size() == listing.entries.size())
-        listing.order = std::make_shared<const std::vector<std::uint32_t>>(std::move(order));
+    size_t sorted = 0;
+    std::shared_ptr<ListingOrder> order = sorter.finish(&sorted);
+    if (listing.ok && order && sorted == listing.entries.size())
+        listing.order = std::move(order);
     return listing;
 }
 

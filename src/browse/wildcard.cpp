@@ -91,4 +91,39 @@ bool matchesPattern(QByteArrayView nativeName, QStringView pattern)
     return match(QString::fromUtf8(nativeName), pattern);
 }
 
+Wildcard::Wildcard(QStringView pattern)
+    : m_pattern(pattern.toString())
+{
+    if (ambrel::matchesAll(pattern)) {
+        m_kind = Kind::All;
+    } else if (isStarThenLiteral(pattern)
+               && std::all_of(pattern.begin() + 1, pattern.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        m_kind = Kind::AsciiEnd;
+        m_end = pattern.sliced(1).toLatin1().toLower();
+    }
+}
+
+bool Wildcard::matches(QByteArrayView nativeName) const
+{
+    if (m_kind == Kind::All)
+        return true;
+    if (m_kind == Kind::AsciiEnd && nativeName.size() >= m_end.size()) {
+        // Where the name's last bytes are ASCII they are its last characters whatever comes
+        // before them, and an ASCII letter matches only itself in either case: the bytes settle
+        // it. Other characters can fold to ASCII letters; those take the general way.
+        const QByteArrayView end = nativeName.last(m_end.size());
+        if (isAscii(end)) {
+            for (qsizetype k = 0; k < end.size(); ++k) {
+                const char c = end[k];
+                if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != m_end[k])
+                    return false;
+            }
+            return true;
+        }
+    } else if (m_kind == Kind::AsciiEnd) {
+        return false; // fewer bytes than the end has characters: fewer characters too
+    }
+    return matchesPattern(nativeName, m_pattern);
+}
+
 } // namespace ambrel
