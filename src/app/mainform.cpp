@@ -71,12 +71,10 @@ MainForm::MainForm(Environment env, QWidget* parent)
                                iconImage(QStringLiteral(":/pictures/globe.ico"), 32) };
     });
     buildControls(folderIcons);
-    buildMenus();
     const StartPictures decoded = pictures.get();
     Picture1->setPicture(decoded.bulb);
     Picture2->setPicture(decoded.bulb);
     Picture3->setPicture(decoded.globe);
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/oscilloscope.ico")));
     Form_Load();
 }
 
@@ -87,6 +85,10 @@ void MainForm::buildControls(FolderIconSearch& folderIcons)
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
+    // What needs no font comes first: until the font database is filled (on the start-up
+    // worker), the first control to measure text waits for it.
+    buildMenus();
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/oscilloscope.ico")));
 
     Drive1 = new DriveListBox(m_env.volumes, m_env.startFolder, client);
     Drive1->setGeometry(px(120), px(1200), px(2175), px(315));

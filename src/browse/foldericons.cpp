@@ -60,11 +60,18 @@ private:
         QFile f(QFile::decodeName(file));
         if (!f.open(QIODevice::ReadOnly))
             return;
-        while (!f.atEnd()) {
-            const QByteArray line = f.readLine().trimmed();
+        // Read whole: hicolor's index is some 4,000 lines, and a read per line was a good
+        // part of the walk.
+        const QByteArray text = f.readAll();
+        for (qsizetype start = 0; start < text.size();) {
+            qsizetype end = text.indexOf('\n', start);
+            if (end < 0)
+                end = text.size();
+            const QByteArrayView line = QByteArrayView(text).sliced(start, end - start).trimmed();
+            start = end + 1;
             if (!line.startsWith("Inherits="))
                 continue;
-            for (const QByteArray& name : line.mid(9).split(',')) {
+            for (const QByteArray& name : line.sliced(9).toByteArray().split(',')) {
                 const QString theme = QString::fromUtf8(name.trimmed());
                 if (!theme.isEmpty())
                     inherits->append(theme);
