@@ -1178,6 +1178,41 @@ private slots:
                  mayHold);
     }
 
+    // The themes a theme inherits from, as its index names them: the Inherits= line is found
+    // wherever it stands in the file and however its lines end; the same words inside another
+    // key name nothing.
+    void iconThemeIndexLines_data()
+    {
+        QTest::addColumn<QByteArray>("index");
+        QTest::addColumn<bool>("mayHold");
+        QTest::newRow("last line without a line end") << QByteArray("[Icon Theme]\nName=x\nInherits=parent") << true;
+        QTest::newRow("Windows line ends") << QByteArray("[Icon Theme]\r\nInherits=parent\r\nName=x\r\n") << true;
+        QTest::newRow("second of several") << QByteArray("[Icon Theme]\nInherits=other, parent\n") << true;
+        QTest::newRow("indented") << QByteArray("[Icon Theme]\n  Inherits=parent\n") << true;
+        QTest::newRow("after a long index")
+            << QByteArray("[Icon Theme]\n" + QByteArray("[16x16/apps]\nSize=16\n").repeated(2000) + "Inherits=parent\n")
+            << true;
+        QTest::newRow("inside another key") << QByteArray("[Icon Theme]\nComment=Inherits=parent\n") << false;
+        QTest::newRow("empty index") << QByteArray() << false;
+    }
+
+    void iconThemeIndexLines()
+    {
+        QFETCH(QByteArray, index);
+        QFETCH(bool, mayHold);
+        QTemporaryDir dir;
+        makeFiles(
+            dir.path(),
+            { QStringLiteral("a/child/16x16/apps/player.png"), QStringLiteral("a/parent/32x32/places/folder.png") });
+        QFile f(dir.filePath(QStringLiteral("a/child/index.theme")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(index), index.size());
+        f.close();
+        QCOMPARE(iconThemeMayHold(*makeSystemFileSystem(), { dir.filePath(QStringLiteral("a")) }, {},
+                                  { QStringLiteral("child") }, "folder"),
+                 mayHold);
+    }
+
     // The folder list's icons are the style's, whether or not the theme has folder icons,
     // and the theme's settings are as they were afterwards.
     void folderIconsAsTheStyleGives_data()
