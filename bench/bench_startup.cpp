@@ -2,7 +2,8 @@
 // with a menu bar, each started as a fresh process the same way, the two in turn, median of
 // kStarts starts each. On a machine others build on, 15 starts moved the ratio by up to
 // ±0.15 from run to run; 41 narrow that, though at a load of 5 to 10 runs still differ by
-// ±0.1: take the median of several runs.
+// ±0.1: take the median of several runs. Each pair's own ratio is printed too (its median and
+// quartiles), which a load that changes during the run moves less.
 #include "app/application.h"
 #include "app/mainform.h"
 #include "benchutil.h"
@@ -75,5 +76,14 @@ int main(int argc, char** argv)
     bench::row("floor: bare Qt window with a menu bar", bench::median(bare), "ms");
     bench::row("Ambrel main window", bench::median(full), "ms");
     bench::row("ratio Ambrel / bare", bench::median(full) / bench::median(bare), "");
+    // Each start of the window beside the floor started just before it: a load that comes and
+    // goes while the benchmark runs moves both of a pair alike.
+    std::vector<double> ratios;
+    for (size_t i = 0; i < full.size(); ++i)
+        ratios.push_back(full[i] / bare[i]);
+    std::sort(ratios.begin(), ratios.end());
+    bench::row("pairs' ratios, lower quartile", ratios[ratios.size() / 4], "");
+    bench::row("pairs' ratios, median", bench::median(ratios), "");
+    bench::row("pairs' ratios, upper quartile", ratios[ratios.size() * 3 / 4], "");
     return 0;
 }
