@@ -154,39 +154,23 @@ private:
     bool m_fails;
 };
 
-// A jumble of names for the sort: ASCII and not, digit runs with and without zeros, names
-// equal but for case, bytes that are not UTF-8; a part of them hidden, some with .wav.
-std::vector<QByteArray> jumbledNames(int count)
+// The i-th of a jumble of names: letters in either case, ASCII and not, runs of digits with
+// and without zeros, a byte that is not UTF-8, dots and extensions in either case; the pieces
+// picked by the digits of `i` in their count's base, so that neighbours differ from the first
+// piece on.
+QByteArray jumbledName(int i)
 {
-    const char* parts[] = { "take",
-                            "Take",
-                            "TAKE",
-                            "\xc3\xa9t\xc3\xa9",
-                            "\xc3\x89T\xc3\x89",
-                            "\xce\xa3\xcf\x89",
-                            "a",
-                            "B",
-                            "_",
-                            " ",
-                            ".wav",
-                            "007",
-                            "7",
-                            "10",
-                            "\xff\xfe",
-                            "\xd0\x96",
-                            "\xd0\xb6",
-                            ".WAV",
-                            "." };
-    std::vector<QByteArray> names;
-    quint32 seed = 12345;
-    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
-    for (int i = 0; i < count; ++i) {
-        QByteArray n;
-        for (quint32 k = 0, pieces = 1 + next() % 4; k < pieces; ++k)
-            n += parts[next() % std::size(parts)];
-        names.push_back(n);
+    // clang-format off
+    static const char* const pieces[] = { "Take", "take", "\xc3\xa9", "\xc3\x89", "\xff", "01", "1", "20",
+                                          ".wav", ".WAV", ".", "_", "x", "\xd0\xaf" };
+    // clang-format on
+    constexpr int kPieces = int(std::size(pieces));
+    QByteArray name;
+    for (int rest = i;; rest /= kPieces) {
+        name += pieces[rest % kPieces];
+        if (rest < kPieces)
+            return name;
     }
-    return names;
 }
 
 std::vector<QByteArray> namesOf(const DirEntries& table)
@@ -511,9 +495,8 @@ private slots:
         QFETCH(bool, ordered);
         DirEntries entries;
         const char* ends[] = { ".wav", ".WAV", "", ".txt", "a.wav" };
-        const std::vector<QByteArray> jumble = jumbledNames(count);
         for (int i = 0; i < count; ++i) { // unique, as in a folder; some hidden, some folders
-            const QByteArray name = (i % 11 ? "" : ".") + jumble[size_t(i)] + QByteArray::number(i) + ends[i % 5];
+            const QByteArray name = (i % 11 ? "" : ".") + jumbledName(i) + QByteArray::number(i) + ends[i % 5];
             entries.add(name, i % 7 == 0);
         }
         const auto inner = std::make_shared<PartsFileSystem>(entries, size_t(partSize));
