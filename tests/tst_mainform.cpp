@@ -37,6 +37,12 @@ using namespace ambrel;
 
 namespace {
 
+// A window's tick handler that counts its ticks.
+struct TickCounter {
+    int ticks = 0;
+    void onTick() { ++ticks; }
+};
+
 void pickDrive(DriveListBox* box, const QByteArray& drive)
 {
     const int index = box->findData(drive);
@@ -1262,12 +1268,9 @@ private slots:
     // reaching the handler once all of those are gone.
     void timerHandlerAndSignal()
     {
-        struct Owner {
-            int ticks = 0;
-            void onTick() { ++ticks; }
-        } owner;
+        TickCounter owner;
         TimerControl t;
-        t.setHandler<&Owner::onTick>(&owner);
+        t.setHandler<&TickCounter::onTick>(&owner);
         int signalled = 0;
         auto* context = new QObject;
         connect(&t, &TimerControl::tick, context, [&] { ++signalled; });
@@ -1340,12 +1343,9 @@ private slots:
         qApp->installEventFilter(&filter);
         const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&filter); });
 
-        struct Owner {
-            int ticks = 0;
-            void onTick() { ++ticks; }
-        } owner;
+        TickCounter owner;
         TimerControl t;
-        t.setHandler<&Owner::onTick>(&owner);
+        t.setHandler<&TickCounter::onTick>(&owner);
         t.setInterval(1);
         t.setEnabled(true);
         counter.startTimer(1);
