@@ -54,18 +54,6 @@ void writeDate(char16_t* at, QDate date)
     writeDate(at, year, month, day);
 }
 
-// The clock's texts are made on every tick: straight into a buffer of their final size, no
-// format string to parse.
-template <typename Value>
-QString compose(QStringView prefix, qsizetype length, void (*write)(char16_t*, Value), Value value)
-{
-    QString out(prefix.size() + length, Qt::Uninitialized);
-    char16_t* at = reinterpret_cast<char16_t*>(out.data());
-    std::copy(prefix.utf16(), prefix.utf16() + prefix.size(), at);
-    write(at + prefix.size(), value);
-    return out;
-}
-
 void writeCaption(char16_t* at, QStringView prefix)
 {
     std::copy(prefix.utf16(), prefix.utf16() + prefix.size(), at);
@@ -133,28 +121,32 @@ ClockCaption SystemClock::currentDateCaption() const
 
 QString timeText(QTime time)
 {
-    return compose({}, kTimeLength, &writeTime, time);
+    QString out(kTimeLength, Qt::Uninitialized);
+    writeTime(reinterpret_cast<char16_t*>(out.data()), time);
+    return out;
+}
+
+ClockCaption::ClockCaption(QStringView prefix, qsizetype length)
+    : m_size(prefix.size() + length)
+{
+    writeCaption(m_text, prefix);
 }
 
 ClockCaption::ClockCaption(QTime time)
-    : m_size(kTimePrefix.size() + kTimeLength)
+    : ClockCaption(kTimePrefix, kTimeLength)
 {
-    writeCaption(m_text, kTimePrefix);
     writeTime(m_text + kTimePrefix.size(), time);
 }
 
 ClockCaption::ClockCaption(QDate date)
-    : m_size(kDatePrefix.size() + kDateLength)
+    : ClockCaption(kDatePrefix, kDateLength)
 {
-    writeCaption(m_text, kDatePrefix);
     writeDate(m_text + kDatePrefix.size(), date);
 }
 
 ClockCaption ClockCaption::time(const std::tm& local)
 {
-    ClockCaption c;
-    c.m_size = kTimePrefix.size() + kTimeLength;
-    writeCaption(c.m_text, kTimePrefix);
+    ClockCaption c(kTimePrefix, kTimeLength);
     // A leap second reads as the last second of its minute.
     writeTime(c.m_text + kTimePrefix.size(), local.tm_hour, local.tm_min, std::min(local.tm_sec, 59));
     return c;
@@ -162,9 +154,7 @@ ClockCaption ClockCaption::time(const std::tm& local)
 
 ClockCaption ClockCaption::date(const std::tm& local)
 {
-    ClockCaption c;
-    c.m_size = kDatePrefix.size() + kDateLength;
-    writeCaption(c.m_text, kDatePrefix);
+    ClockCaption c(kDatePrefix, kDateLength);
     writeDate(c.m_text + kDatePrefix.size(), local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     return c;
 }

@@ -27,7 +27,7 @@ public:
     QString toString() const { return QStringView(*this).toString(); }
 
 private:
-    ClockCaption() = default;
+    ClockCaption(QStringView prefix, qsizetype length); // the prefix written, the rest to come
     char16_t m_text[24] {};
     qsizetype m_size = 0;
 };

@@ -319,6 +319,17 @@ size_t mergeSplit(size_t k, const Item* a, size_t na, const Item* b, size_t nb, 
     return lo;
 }
 
+// Writes the items k0 to k1 of the stable merge of a[0, na) and b[0, nb) to out[k0, k1): one
+// share of a merge that several threads divide between them by its output.
+template <typename Item, typename Before>
+void mergeShare(const Item* a, size_t na, const Item* b, size_t nb, size_t k0, size_t k1, Item* out,
+                const Before& before)
+{
+    const size_t i0 = mergeSplit(k0, a, na, b, nb, before);
+    const size_t i1 = mergeSplit(k1, a, na, b, nb, before);
+    std::merge(a + i0, a + i1, b + (k0 - i0), b + (k1 - i1), out + k0, before);
+}
+
 // The lists' order of n names, `nameAt(i)` the i-th: the indices of the names in that order.
 template <typename NameAt> std::vector<std::uint32_t> displayOrder(size_t n, const NameAt& nameAt)
 {
@@ -371,9 +382,7 @@ template <typename NameAt> std::vector<std::uint32_t> displayOrder(size_t n, con
             const size_t nb = total - na;
             const size_t k0 = total * (t - pair) / helpers;
             const size_t k1 = total * (t - pair + 1) / helpers;
-            const size_t i0 = mergeSplit(k0, a, na, b, nb, before);
-            const size_t i1 = mergeSplit(k1, a, na, b, nb, before);
-            std::merge(a + i0, a + i1, b + (k0 - i0), b + (k1 - i1), to + begin + k0, before);
+            mergeShare(a, na, b, nb, k0, k1, to + begin, before);
             std::swap(from, to);
         }
     };
@@ -572,10 +581,8 @@ private:
             const auto before = itemOrder(name);
             const size_t k0 = (na + nb) * size_t(sharer) / size_t(sharers);
             const size_t k1 = (na + nb) * size_t(sharer + 1) / size_t(sharers);
-            const size_t i0 = mergeSplit(k0, a, na, b, nb, before);
-            const size_t i1 = mergeSplit(k1, a, na, b, nb, before);
             SortItem* out = spare.get() + begin;
-            std::merge(a + i0, a + i1, b + (k0 - i0), b + (k1 - i1), out + k0, before);
+            mergeShare(a, na, b, nb, k0, k1, out, before);
             if (sharers > 1)
                 step.arrive_and_wait(); // both have read the runs
             std::copy(out + k0, out + k1, items.get() + begin + k0);
