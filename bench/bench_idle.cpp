@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Idle CPU with the clock running: the program's main window against two floors, each in a
 // process of its own on the same platform: a bare window with a menu bar and an empty 16 ms
 // timer (the wake-ups of the clock and nothing else), and the same window with an empty 1 ms
@@ -14,13 +16,13 @@
 // slice, where an idle program draws it once a second. So each slice begins with a short
 // lead-in that is not counted. Ratios are given over the whole run and as the median and
 // range of blocks of rounds, which shows how far to trust them.
-#include "app/application.h"
-#include "app/clocktext.h"
-#include "app/mainform.h"
 #include "benchutil.h"
-#include "playback/sdlsoundservice.h"
-#include "toolkit/label.h"
-#include "toolkit/timercontrol.h"
+#include "core/clock/clocktext.h"
+#include "core/playback/sdlsoundservice.h"
+#include "ui/app/application.h"
+#include "ui/app/mainform.h"
+#include "ui/toolkit/label.h"
+#include "ui/toolkit/timercontrol.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

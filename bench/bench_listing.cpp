@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // A folder of 100,000 files, offscreen, each figure against a bare readdir scan of the same
 // folder in the same run (median of 9):
 // - the folder change as the main window makes it: the folder list moves there, its change
@@ -6,15 +8,15 @@
 // each after the program has waited for input, as it does between a user's clicks;
 // - the listing alone (scan, match, sort), without a window: on the platform's file system as
 //   it is, and through the sorted scan the window's file system puts in front of it.
-#include "app/application.h"
-#include "app/mainform.h"
 #include "benchutil.h"
-#include "browse/filelistbox.h"
-#include "browse/filesystem.h"
-#include "browse/folderlistbox.h"
-#include "browse/folderlisting.h"
+#include "core/browse/filesystem.h"
+#include "core/browse/folderlisting.h"
 #include "platform/system.h"
 #include "programwindow.h"
+#include "ui/app/application.h"
+#include "ui/app/mainform.h"
+#include "ui/lists/filelistbox.h"
+#include "ui/lists/folderlistbox.h"
 
 #include <QApplication>
 #include <QEventLoop>

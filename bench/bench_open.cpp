@@ -1,14 +1,16 @@
+// SPDX-License-Identifier: MIT
+
 // Opening a folder of 100,000 files as a user does it: a double-click on its row in the
 // folder list, until the file list holds every entry and the window has drawn it, against a
 // bare readdir scan of the folder in the same run (median of 9). Run it on a real X server
 // with a window manager and accessibility on to see what a user sees (scripts/bench
 // --desktop does that); on its own it runs offscreen.
-#include "app/application.h"
-#include "app/mainform.h"
 #include "benchutil.h"
-#include "browse/filelistbox.h"
-#include "browse/folderlistbox.h"
 #include "programwindow.h"
+#include "ui/app/application.h"
+#include "ui/app/mainform.h"
+#include "ui/lists/filelistbox.h"
+#include "ui/lists/folderlistbox.h"
 
 #include <QAccessible>
 #include <QApplication>

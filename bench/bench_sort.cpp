@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
+
 // Sorting 100,000 names for the lists: names with letters beyond ASCII against the same
 // names in plain ASCII, in the same shuffled order.
 #include "benchutil.h"
-#include "browse/folderlisting.h"
+#include "core/browse/folderlisting.h"
 
 #include <random>
 
@@ -12,10 +14,18 @@ namespace {
 std::vector<QByteArray> names(int count, bool ascii)
 {
     const char* words[][2] = {
-        { "Gr\xc3\xb6\xc3\x9f" "e", "Grosse" },           { "\xc3\x9c" "berraschung", "Uberraschung" },
-        { "Caf\xc3\xa9", "Cafe" },                         { "\xce\x9c\xce\xbf\xcf\x85\xcf\x83\xce\xb9\xce\xba\xce\xae", "Mousiki" },
-        { "\xd0\x97\xd0\xb2\xd1\x83\xd0\xba", "Zvuk" },    { "Se\xc3\xb1or", "Senor" },
-        { "\xc3\x85ngstr\xc3\xb6m", "Angstrom" },          { "na\xc3\xafve", "naive" },
+        { "Gr\xc3\xb6\xc3\x9f"
+          "e",
+          "Grosse" },
+        { "\xc3\x9c"
+          "berraschung",
+          "Uberraschung" },
+        { "Caf\xc3\xa9", "Cafe" },
+        { "\xce\x9c\xce\xbf\xcf\x85\xcf\x83\xce\xb9\xce\xba\xce\xae", "Mousiki" },
+        { "\xd0\x97\xd0\xb2\xd1\x83\xd0\xba", "Zvuk" },
+        { "Se\xc3\xb1or", "Senor" },
+        { "\xc3\x85ngstr\xc3\xb6m", "Angstrom" },
+        { "na\xc3\xafve", "naive" },
     };
     std::mt19937 random(7);
     std::vector<QByteArray> out;

@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: MIT
+
 // The sound service: time of play() on the calling thread for a 1 KiB and a 1 GiB file, the
 // time from play() to the first frame handed to the device (from idle, and replacing a sound
 // that plays, which waits for the fade), and resident memory while the 1 GiB file plays
 // against idle. SDL's disk driver writes to /dev/null at the real pace.
 #include "benchutil.h"
-#include "playback/sdlsoundservice.h"
+#include "core/playback/sdlsoundservice.h"
 
 #include <QTemporaryDir>
 

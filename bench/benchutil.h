@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // Small helpers shared by the benchmarks: medians, timing and process figures.
@@ -10,8 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <string_view>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include <dirent.h>
@@ -81,8 +83,8 @@ inline bool isChild(int argc, char** argv)
 // The platform the benchmark's windows run on, for the heading.
 inline const char* platformName()
 {
-    static const QByteArray name = qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ? qgetenv("QT_QPA_PLATFORM")
-                                                                                 : QByteArray("offscreen");
+    static const QByteArray name
+        = qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ? qgetenv("QT_QPA_PLATFORM") : QByteArray("offscreen");
     return name.constData();
 }
 

@@ -1,10 +1,12 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // The program's main window as the program runs it (the real file system, volumes, clock
 // and sound service), starting in a folder of the benchmark's choosing.
 
-#include "app/mainform.h"
-#include "playback/sdlsoundservice.h"
+#include "core/playback/sdlsoundservice.h"
+#include "ui/app/mainform.h"
 
 namespace bench {
 

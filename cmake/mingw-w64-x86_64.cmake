@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiling for 64-bit Windows with Debian's mingw-w64 (posix threads).
 #
 # The Windows builds of Qt, SDL2 and libsndfile live in one prefix that

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Build-time tool: writes one image of an .ico file as a PNG, for the desktop's icon theme.
 //   icontopng input.ico size output.png
 #include <QCoreApplication>

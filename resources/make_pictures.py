@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Draws Ambrel's icons and its shared picture, and writes them as .ico and .bmp files.
 
 Every picture is a function from a point (u, v) in the unit square to a colour, or None

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by scripts/run and scripts/test: package set-up and configuring the build.
 # shellcheck shell=bash
 
@@ -12,6 +13,11 @@ AMBREL_BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins li
 # share that never answers.
 AMBREL_TEST_PACKAGES=(pulseaudio pulseaudio-utils weston qt6-wayland desktop-file-utils appstream file
     libfuse3-dev fuse3)
+# The format check's clang-format: one version judges the tree, the one Debian 12 ships.
+# Where the release has none of that version (Debian 13), the check is left out.
+if [ -r /etc/os-release ] && [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then
+    AMBREL_TEST_PACKAGES+=(clang-format-14)
+fi
 
 # Installs whichever of the given Debian packages are missing; does nothing when all are there.
 ambrel_ensure_packages() {
@@ -30,7 +36,13 @@ ambrel_ensure_packages() {
     echo "Installing ${missing[*]}"
     # Another installation may be running: wait for its lock rather than fail.
     local apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=900)
-    "${apt[@]}" update
+    # apt-get update takes the package lists' lock without waiting for it: try again a while.
+    local tries=0
+    until "${apt[@]}" update; do
+        tries=$((tries + 1))
+        [ "$tries" -lt 60 ] || return 1
+        sleep 10
+    done
     "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
 }
 

@@ -1,14 +1,16 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // The outside world as the window tests want it: folders that exist only in memory, drives
 // that come and go, a clock that shows any time, and a sound service that writes down what
 // it was asked to play.
 
-#include "app/clocktext.h"
-#include "app/environment.h"
-#include "browse/filesystem.h"
-#include "browse/volumes.h"
-#include "playback/soundservice.h"
+#include "core/browse/filesystem.h"
+#include "core/browse/volumes.h"
+#include "core/clock/clocktext.h"
+#include "core/playback/soundservice.h"
+#include "ui/app/environment.h"
 
 #include <algorithm>
 #include <condition_variable>

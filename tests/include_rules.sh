@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The include rule between the layers, over every C++ file in src/:
-#  - nothing in src/info/ or src/browse/ includes from src/app/;
-#  - nothing in the core library includes a widget header, or a header of ours that only the
-#    window library has.
-# The core library is every file under src/ that is neither the window library's nor the
-# program's, so that the other platforms' files are checked on this one too.
+# SPDX-License-Identifier: MIT
+# The layers, as the folders of src/ draw them:
+#  - core/ and platform/ are the core library, ui/ the window library, main.cpp the program,
+#    and the CMake lists agree: every file of ui/ is the window library's, no other is;
+#  - nothing in the core library includes a widget header or anything from ui/;
+#  - nothing in ui/toolkit/ includes from the rest of ui/, and nothing in ui/lists/ or
+#    ui/info/ includes from ui/app/.
 #   include_rules.sh SRC_DIR QT_WIDGETS_INCLUDE_DIR --ui FILE... --program FILE...
 set -euo pipefail
 
@@ -12,12 +13,17 @@ src="$(cd "$1" && pwd)"
 widgets_dir="$2"
 shift 2
 
-declare -A window_side=()
+declare -A listed_ui=()
+side=""
 while [ $# -gt 0 ]; do
     case "$1" in
-    --ui | --program) ;;
-    /*) window_side["$(realpath -m "$1")"]=1 ;;
-    *) window_side["$(realpath -m "$src/$1")"]=1 ;;
+    --ui | --program) side="$1" ;;
+    *)
+        file="$1"
+        [[ "$file" == /* ]] || file="$src/$file"
+        file="$(realpath -m "$file")"
+        [ "$side" = --ui ] && [[ "$file" == "$src/"* ]] && listed_ui["$file"]=1
+        ;;
     esac
     shift
 done
@@ -30,8 +36,20 @@ fail() {
 
 while IFS= read -r -d '' file; do
     rel="${file#"$src"/}"
-    in_core=1
-    [ -n "${window_side[$file]:-}" ] && in_core=0
+    case "$rel" in
+    core/* | platform/*) layer=core ;;
+    ui/*) layer=ui ;;
+    main.cpp) layer=program ;;
+    *)
+        fail "$rel is in no layer's folder"
+        continue
+        ;;
+    esac
+    if [ "$layer" = ui ] && [ -z "${listed_ui[$file]:-}" ]; then
+        fail "$rel is in ui/ but not in the window library"
+    elif [ "$layer" != ui ] && [ -n "${listed_ui[$file]:-}" ]; then
+        fail "$rel is in the window library but not in ui/"
+    fi
     while IFS= read -r line; do
         if [[ "$line" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
             name="${BASH_REMATCH[1]}"
@@ -42,17 +60,21 @@ while IFS= read -r -d '' file; do
                 target="$(realpath -m "$src/$name")"
             fi
             [ -z "$target" ] && continue
-            case "$rel" in
-            info/* | browse/*)
-                [[ "$target" == "$src/app/"* ]] && fail "$rel includes $name, which is in app/"
-                ;;
-            esac
-            if [ "$in_core" = 1 ] && [ -n "${window_side[$target]:-}" ]; then
+            trel="${target#"$src"/}"
+            if [ "$layer" = core ] && [[ "$trel" == ui/* ]]; then
                 fail "$rel is in the core library but includes $name, which is the window library's"
             fi
+            case "$rel" in
+            ui/toolkit/*)
+                [[ "$trel" == ui/* && "$trel" != ui/toolkit/* ]] && fail "$rel is in the toolkit but includes $name"
+                ;;
+            ui/lists/* | ui/info/*)
+                [[ "$trel" == ui/app/* ]] && fail "$rel includes $name, which is in ui/app/"
+                ;;
+            esac
         elif [[ "$line" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
             name="${BASH_REMATCH[1]}"
-            if [ "$in_core" = 1 ] && { [[ "$name" == QtWidgets || "$name" == QtWidgets/* ]] || [ -f "$widgets_dir/$name" ]; }; then
+            if [ "$layer" = core ] && { [[ "$name" == QtWidgets || "$name" == QtWidgets/* ]] || [ -f "$widgets_dir/$name" ]; }; then
                 fail "$rel is in the core library but includes the widget header <$name>"
             fi
         fi
@@ -60,7 +82,7 @@ while IFS= read -r -d '' file; do
 done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
 
 if [ "$failures" -gt 0 ]; then
-    echo "$failures include(s) break the layers" >&2
+    echo "$failures place(s) break the layers" >&2
     exit 1
 fi
 echo "include rules hold"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a temporary prefix and checks what a desktop expects to find there:
 # the layout, a valid desktop entry and AppStream metainfo, icons of the right sizes, and a
 # program that starts and ignores any argument given to it.

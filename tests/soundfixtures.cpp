@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: MIT
+
 #include "soundfixtures.h"
 
-#include "playback/decoder.h"
+#include "core/playback/decoder.h"
 
 #include <QFile>
 #include <QtGlobal>

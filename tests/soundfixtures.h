@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
-#include "playback/playreport.h"
+#include "core/playback/playreport.h"
 
 #include <QByteArray>
 #include <QTest>

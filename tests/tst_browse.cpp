@@ -1,11 +1,13 @@
+// SPDX-License-Identifier: MIT
+
 // The browsing core: pattern matching, listing a real folder, sorting, paths and drives.
-#include "browse/filesystem.h"
-#include "browse/folderlisting.h"
-#include "browse/foldermodel.h"
-#include "browse/namelistmodel.h"
-#include "browse/paths.h"
-#include "browse/volumes.h"
-#include "browse/wildcard.h"
+#include "core/browse/filesystem.h"
+#include "core/browse/folderlisting.h"
+#include "core/browse/foldermodel.h"
+#include "core/browse/namelistmodel.h"
+#include "core/browse/paths.h"
+#include "core/browse/volumes.h"
+#include "core/browse/wildcard.h"
 #include "platform/posix/mounttable.h"
 #include "platform/posix/posixfilesystem.h"
 

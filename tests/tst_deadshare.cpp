@@ -1,12 +1,14 @@
+// SPDX-License-Identifier: MIT
+
 // A real file system whose open never answers (a FUSE file system of the test's own, as a
 // hard-mounted share whose server went away looks to the program): the sound service goes
 // on playing other files, and the program ends at once when its window closes, with the
 // open still stuck.
-#include "app/environment.h"
-#include "app/mainform.h"
-#include "browse/filelistbox.h"
-#include "playback/sdlsoundservice.h"
+#include "core/playback/sdlsoundservice.h"
 #include "soundfixtures.h"
+#include "ui/app/environment.h"
+#include "ui/app/mainform.h"
+#include "ui/lists/filelistbox.h"
 
 #include <QDir>
 #include <QElapsedTimer>

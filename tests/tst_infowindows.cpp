@@ -1,10 +1,12 @@
+// SPDX-License-Identifier: MIT
+
 // The help, about and author windows, opened as a user opens them and inspected while open.
-#include "app/mainform.h"
 #include "fakes.h"
-#include "info/aboutform.h"
-#include "info/helpform.h"
-#include "info/showpic.h"
-#include "toolkit/picturebox.h"
+#include "ui/app/mainform.h"
+#include "ui/info/aboutform.h"
+#include "ui/info/helpform.h"
+#include "ui/info/showpic.h"
+#include "ui/toolkit/picturebox.h"
 
 #include <QApplication>
 #include <QProcess>

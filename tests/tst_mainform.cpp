@@ -1,17 +1,19 @@
+// SPDX-License-Identifier: MIT
+
 // The main window: its layout, menus and start state, the play commands, navigation with
 // the device-unavailable recovery, the filter toggle and the clock.
-#include "app/application.h"
-#include "app/mainform.h"
-#include "browse/drivelistbox.h"
-#include "browse/filelistbox.h"
-#include "browse/foldericons.h"
-#include "browse/folderlistbox.h"
 #include "fakes.h"
 #include "platform/system.h"
-#include "toolkit/label.h"
-#include "toolkit/linecontrol.h"
-#include "toolkit/picturebox.h"
-#include "toolkit/timercontrol.h"
+#include "ui/app/application.h"
+#include "ui/app/mainform.h"
+#include "ui/lists/drivelistbox.h"
+#include "ui/lists/filelistbox.h"
+#include "ui/lists/foldericons.h"
+#include "ui/lists/folderlistbox.h"
+#include "ui/toolkit/label.h"
+#include "ui/toolkit/linecontrol.h"
+#include "ui/toolkit/picturebox.h"
+#include "ui/toolkit/timercontrol.h"
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The picture files, read back byte by byte: sizes, colour depths, palettes and masks.
 #include <QFile>
 #include <QImageReader>

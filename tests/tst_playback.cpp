@@ -1,10 +1,12 @@
+// SPDX-License-Identifier: MIT
+
 // Playback: the path rule, the mix-down, the ring, the mixer's rules, the decoder's checks,
 // and the real sound service on SDL's disk driver, whose output file is compared with a direct decode.
-#include "playback/decoder.h"
-#include "playback/framering.h"
-#include "playback/mixer.h"
-#include "playback/playpath.h"
-#include "playback/sdlsoundservice.h"
+#include "core/playback/decoder.h"
+#include "core/playback/framering.h"
+#include "core/playback/mixer.h"
+#include "core/playback/playpath.h"
+#include "core/playback/sdlsoundservice.h"
 #include "soundfixtures.h"
 
 #include <QDir>
@@ -71,7 +73,6 @@ void compareSound(const std::vector<float>& got, const std::vector<float>& expec
         QVERIFY2(got[i] == 0.0f, "something was played after the end of the sound");
 }
 
-
 // The mixer's table runs a script against a Mixer and voices A, B and C, whose frame i is
 // (id * 1000 + i, -(id * 1000 + i)) with id 1, 2, 3: every frame that comes out says whose
 // it is and which one, so a lost, doubled or swapped frame shows.
@@ -133,7 +134,9 @@ MixerRun runMixer(const QString& script)
             run.out.insert(run.out.end(), buffer.begin(), buffer.end());
             QStringList ended;
             for (MixerVoice* v = mixer.takeRetired(); v; v = v->nextRetired)
-                ended.prepend(voiceName(v) + u':' + (v->endReason == PlayOutcome::Finished ? QStringLiteral("Finished") : QStringLiteral("Replaced")));
+                ended.prepend(voiceName(v) + u':'
+                              + (v->endReason == PlayOutcome::Finished ? QStringLiteral("Finished")
+                                                                       : QStringLiteral("Replaced")));
             run.retired += ended;
         } else if (step.startsWith(u'>')) {
             MixerVoice* dropped = mixer.replace(step[1] == u'-' ? nullptr : voice(step[1]));
@@ -179,7 +182,6 @@ std::vector<float> describedOutput(const QString& description)
     }
     return out;
 }
-
 
 // An open that never answers for paths with a "stuck" folder in them, as on a share whose
 // server went away, until the test lets it go (then it fails) or lets that path through
@@ -297,8 +299,8 @@ void checkReportOrder(const std::vector<PlayReport>& reports, std::uint64_t requ
     for (const PlayReport& r : reports) {
         const QString what = QStringLiteral("%1 of request %2").arg(outcomeName(r.outcome)).arg(r.request);
         QVERIFY2(r.request >= 1 && r.request <= requests, qPrintable(what));
-        QVERIFY2(r.request == finalised + 1, qPrintable(what + QStringLiteral(" while request %1 has not ended")
-                                                                   .arg(finalised + 1)));
+        QVERIFY2(r.request == finalised + 1,
+                 qPrintable(what + QStringLiteral(" while request %1 has not ended").arg(finalised + 1)));
         if (isFinal(r.outcome)) {
             ++finals[r.request];
             finalised = r.request;
@@ -341,7 +343,10 @@ private slots:
 #endif
     }
 
-    void init() { qputenv("SDL_AUDIODRIVER", "disk"); }
+    void init()
+    {
+        qputenv("SDL_AUDIODRIVER", "disk");
+    }
 
     void composePath_data()
     {
@@ -429,29 +434,62 @@ private slots:
         QTest::addColumn<QString>("retired");
         QTest::addColumn<QString>("starts");
         QTest::addColumn<QString>("dropped");
-        QTest::newRow("silence with nothing to play") << "m64 >- m32" << "_96" << "" << "" << "";
-        QTest::newRow("sound ends inside a buffer")
-            << "A+100 A. >A m64 m64" << "A64 A36 _28" << "A:Finished" << "A@1" << "";
-        QTest::newRow("sound ends on a buffer's edge")
-            << "A+64 A. >A m64 m64" << "A64 _64" << "A:Finished" << "A@1" << "";
-        QTest::newRow("underrun: silence, then the rest")
-            << "A+50 >A m64 A+30 m64 A. m64" << "A50 _14 A30 _34 _64" << "A:Finished" << "A@1" << "";
-        QTest::newRow("underrun is no end while decoding goes on")
-            << "A+50 >A m64 m64" << "A50 _78" << "" << "A@1" << "";
-        QTest::newRow("replace while playing: fade, then the new sound")
-            << "A+200 >A m64 B+100 B. >B m64 m64" << "A64 ~A16 B48 B52 _12" << "A:Replaced B:Finished"
-            << "A@1 B@2" << "";
+        QTest::newRow("silence with nothing to play") << "m64 >- m32"
+                                                      << "_96"
+                                                      << ""
+                                                      << ""
+                                                      << "";
+        QTest::newRow("sound ends inside a buffer") << "A+100 A. >A m64 m64"
+                                                    << "A64 A36 _28"
+                                                    << "A:Finished"
+                                                    << "A@1"
+                                                    << "";
+        QTest::newRow("sound ends on a buffer's edge") << "A+64 A. >A m64 m64"
+                                                       << "A64 _64"
+                                                       << "A:Finished"
+                                                       << "A@1"
+                                                       << "";
+        QTest::newRow("underrun: silence, then the rest") << "A+50 >A m64 A+30 m64 A. m64"
+                                                          << "A50 _14 A30 _34 _64"
+                                                          << "A:Finished"
+                                                          << "A@1"
+                                                          << "";
+        QTest::newRow("underrun is no end while decoding goes on") << "A+50 >A m64 m64"
+                                                                   << "A50 _78"
+                                                                   << ""
+                                                                   << "A@1"
+                                                                   << "";
+        QTest::newRow("replace while playing: fade, then the new sound") << "A+200 >A m64 B+100 B. >B m64 m64"
+                                                                         << "A64 ~A16 B48 B52 _12"
+                                                                         << "A:Replaced B:Finished"
+                                                                         << "A@1 B@2"
+                                                                         << "";
         QTest::newRow("replace while fading: the fade ends, the newest follows")
-            << "A+200 >A m64 B+100 >B m8 C+50 C. >C m64" << "A64 ~A8 ~A8 C50 _6" << "A:Replaced C:Finished"
-            << "A@1 C@3" << "B";
-        QTest::newRow("replace with silence: fade, then silence")
-            << "A+200 >A m64 >- m64" << "A64 ~A16 _48" << "A:Replaced" << "A@1" << "";
-        QTest::newRow("fade cut short when the ring runs dry")
-            << "A+70 >A m64 B+10 B. >B m64" << "A64 ~A6 B10 _48" << "A:Replaced B:Finished" << "A@1 B@2" << "";
-        QTest::newRow("replace before the first sound had a frame")
-            << ">A m16 B+10 B. >B m16" << "_16 B10 _6" << "A:Replaced B:Finished" << "B@2" << "";
-        QTest::newRow("a queued sound replaced before it began")
-            << "A+10 B+10 B. >A >B m32" << "B10 _22" << "B:Finished" << "B@1" << "A";
+            << "A+200 >A m64 B+100 >B m8 C+50 C. >C m64"
+            << "A64 ~A8 ~A8 C50 _6"
+            << "A:Replaced C:Finished"
+            << "A@1 C@3"
+            << "B";
+        QTest::newRow("replace with silence: fade, then silence") << "A+200 >A m64 >- m64"
+                                                                  << "A64 ~A16 _48"
+                                                                  << "A:Replaced"
+                                                                  << "A@1"
+                                                                  << "";
+        QTest::newRow("fade cut short when the ring runs dry") << "A+70 >A m64 B+10 B. >B m64"
+                                                               << "A64 ~A6 B10 _48"
+                                                               << "A:Replaced B:Finished"
+                                                               << "A@1 B@2"
+                                                               << "";
+        QTest::newRow("replace before the first sound had a frame") << ">A m16 B+10 B. >B m16"
+                                                                    << "_16 B10 _6"
+                                                                    << "A:Replaced B:Finished"
+                                                                    << "B@2"
+                                                                    << "";
+        QTest::newRow("a queued sound replaced before it began") << "A+10 B+10 B. >A >B m32"
+                                                                 << "B10 _22"
+                                                                 << "B:Finished"
+                                                                 << "B@1"
+                                                                 << "A";
     }
 
     void mixerRules()
@@ -465,10 +503,11 @@ private slots:
         const std::vector<float> expected = describedOutput(output);
         QCOMPARE(run.out.size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i)
-            QVERIFY2(run.out[i] == expected[i], qPrintable(QStringLiteral("frame %1: %2, expected %3")
-                                                               .arg(i / 2)
-                                                               .arg(double(run.out[i]))
-                                                               .arg(double(expected[i]))));
+            QVERIFY2(run.out[i] == expected[i],
+                     qPrintable(QStringLiteral("frame %1: %2, expected %3")
+                                    .arg(i / 2)
+                                    .arg(double(run.out[i]))
+                                    .arg(double(expected[i]))));
         QCOMPARE(run.retired.join(u' '), retired);
         QCOMPARE(run.starts.join(u' '), starts);
         QCOMPARE(run.dropped.join(u' '), dropped);
@@ -958,8 +997,8 @@ private slots:
         auto service = std::make_unique<SdlSoundService>(options);
         const auto letGo = qScopeGuard([&] { share.release(); }); // before the service ends, on a failure
         const QByteArray near = file("near.wav");
-        QVERIFY(fixtures::writeSound(near, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 48000,
-                                     fixtures::tone(440, 48000)));
+        QVERIFY(
+            fixtures::writeSound(near, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 48000, fixtures::tone(440, 48000)));
         const QByteArray far = childPath(childPath(folder(), "stuck"), "far.wav");
         service->play(near.constData(), SND_ASYNC);
         QVERIFY(reports.waitFor(1, PlayOutcome::Started));
@@ -988,29 +1027,27 @@ private slots:
     {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("expected"); // per request: allowed report sequences, '|' between
-        QTest::newRow("plays to its end") << QStringList { "play short", "final 1" }
-                                          << QStringList { "Started Finished" };
-        QTest::newRow("replaced while it plays")
-            << QStringList { "play long", "started 1", "play short", "final 2" }
-            << QStringList { "Started Replaced", "Started Finished" };
-        QTest::newRow("a newer one that is no sound")
-            << QStringList { "play long", "started 1", "play bad", "final 2" }
-            << QStringList { "Started Replaced", "NotPlayable" };
+        QTest::newRow("plays to its end")
+            << QStringList { "play short", "final 1" } << QStringList { "Started Finished" };
+        QTest::newRow("replaced while it plays") << QStringList { "play long", "started 1", "play short", "final 2" }
+                                                 << QStringList { "Started Replaced", "Started Finished" };
+        QTest::newRow("a newer one that is no sound") << QStringList { "play long", "started 1", "play bad", "final 2" }
+                                                      << QStringList { "Started Replaced", "NotPlayable" };
         QTest::newRow("a burst") << QStringList { "play short", "play short", "play short", "play short", "final 4" }
                                  << QStringList { "Replaced|Started Replaced", "Replaced|Started Replaced",
                                                   "Replaced|Started Replaced", "Started Finished" };
         QTest::newRow("device closed with one handed over, not started")
             << QStringList { "play long", "play long", "close" }
             << QStringList { "Replaced|Started Replaced", "Stopped|Started Stopped" };
-        QTest::newRow("device closed while it plays") << QStringList { "play long", "started 1", "close" }
-                                                      << QStringList { "Started Stopped" };
+        QTest::newRow("device closed while it plays")
+            << QStringList { "play long", "started 1", "close" } << QStringList { "Started Stopped" };
         QTest::newRow("played again after a close")
             << QStringList { "play long", "started 1", "close", "play short", "final 2" }
             << QStringList { "Started Stopped", "Started Finished" };
-        QTest::newRow("pending at stop")
-            << QStringList { "play long", "started 1", "play short", "play short", "stop" }
-            << QStringList { "Started Replaced|Started Stopped", "Replaced|Started Replaced|Stopped|Started Stopped",
-                             "Stopped|Started Stopped" };
+        QTest::newRow("pending at stop") << QStringList { "play long", "started 1", "play short", "play short", "stop" }
+                                         << QStringList { "Started Replaced|Started Stopped",
+                                                          "Replaced|Started Replaced|Stopped|Started Stopped",
+                                                          "Stopped|Started Stopped" };
         QTest::newRow("an open that never answers, then another")
             << QStringList { "play stuck", "play short", "final 2" } << QStringList { "Replaced", "Started Finished" };
         QTest::newRow("device closed while a newer one opens")
@@ -1020,8 +1057,8 @@ private slots:
             << QStringList { "play long", "started 1", "play stuck", "stop" }
             << QStringList { "Started Replaced|Started Stopped", "Stopped" };
 #ifndef _WIN32
-        QTest::newRow("device lost while it plays") << QStringList { "lose device", "play long", "final 1" }
-                                                    << QStringList { "Started DeviceLost" };
+        QTest::newRow("device lost while it plays")
+            << QStringList { "lose device", "play long", "final 1" } << QStringList { "Started DeviceLost" };
 #endif
     }
     void everyRequestEndsOnce()
@@ -1080,10 +1117,10 @@ private slots:
         for (const QString& step : steps) {
             const QStringList words = step.split(u' ');
             if (words[0] == QStringLiteral("play")) {
-                const QByteArray& path = words[1] == QStringLiteral("long")    ? longSound
-                                         : words[1] == QStringLiteral("short") ? shortSound
-                                         : words[1] == QStringLiteral("bad")   ? bad
-                                                                               : stuck;
+                const QByteArray& path = words[1] == QStringLiteral("long") ? longSound
+                    : words[1] == QStringLiteral("short")                   ? shortSound
+                    : words[1] == QStringLiteral("bad")                     ? bad
+                                                                            : stuck;
                 service->play(path.constData(), SND_ASYNC);
                 ++requests;
                 if (words[1] == QStringLiteral("stuck"))
@@ -1123,8 +1160,9 @@ private slots:
             QStringList allowed;
             for (const QString& a : expected[int(i - 1)].split(u'|'))
                 allowed << a.trimmed();
-            QVERIFY2(allowed.contains(mine.join(u' ')),
-                     qPrintable(QStringLiteral("request %1: %2 (all: %3)").arg(i).arg(mine.join(u' '), got.join(u' '))));
+            QVERIFY2(
+                allowed.contains(mine.join(u' ')),
+                qPrintable(QStringLiteral("request %1: %2 (all: %3)").arg(i).arg(mine.join(u' '), got.join(u' '))));
         }
         checkReportOrder(all, requests);
     }

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: MIT
+
 // The real sound service through a real sound server: a private PulseAudio with a null
 // sink, whose monitor is recorded with parec while two sounds are played.
-#include "playback/sdlsoundservice.h"
+#include "core/playback/sdlsoundservice.h"
 #include "privatepulse.h"
 #include "soundfixtures.h"
 

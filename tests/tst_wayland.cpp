@@ -1,12 +1,14 @@
+// SPDX-License-Identifier: MIT
+
 // The program as a native Wayland client: a private headless weston, a private PulseAudio
 // with a null sink recorded by parec, and the main window with the real environment in a
 // child process of this test, which reports what Qt tells it from inside.
-#include "app/application.h"
-#include "app/mainform.h"
-#include "browse/filelistbox.h"
-#include "playback/sdlsoundservice.h"
+#include "core/playback/sdlsoundservice.h"
 #include "privatepulse.h"
 #include "soundfixtures.h"
+#include "ui/app/application.h"
+#include "ui/app/mainform.h"
+#include "ui/lists/filelistbox.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -51,8 +53,8 @@ public:
             *why = QStringLiteral("weston tells no version");
             return false;
         }
-        const QString backend = m.captured(1).toInt() >= 12 ? QStringLiteral("headless")
-                                                             : QStringLiteral("headless-backend.so");
+        const QString backend
+            = m.captured(1).toInt() >= 12 ? QStringLiteral("headless") : QStringLiteral("headless-backend.so");
         // No panel, so a maximised window gets the whole output, as Qt's available geometry says.
         const QString config = m_dir.filePath(QStringLiteral("weston.ini"));
         QFile ini(config);
@@ -85,14 +87,13 @@ int runWindow(int argc, char** argv)
     w.showAtStart();
     std::printf("exposed=%d\n", QTest::qWaitForWindowExposed(&w, 10000) ? 1 : 0);
     // The compositor's answer to the maximise request may come after the first frame.
-    const bool settled = QTest::qWaitFor([&] {
-        return w.isMaximized() && w.frameGeometry().size() == w.screen()->availableGeometry().size();
-    }, 5000);
+    const bool settled = QTest::qWaitFor(
+        [&] { return w.isMaximized() && w.frameGeometry().size() == w.screen()->availableGeometry().size(); }, 5000);
     std::printf("settled=%d\n", settled ? 1 : 0);
     const QSize frame = w.frameGeometry().size();
     const QSize available = w.screen()->availableGeometry().size();
-    std::printf("maximised=%d\nframe=%dx%d\navailable=%dx%d\n", w.isMaximized() ? 1 : 0, frame.width(),
-                frame.height(), available.width(), available.height());
+    std::printf("maximised=%d\nframe=%dx%d\navailable=%dx%d\n", w.isMaximized() ? 1 : 0, frame.width(), frame.height(),
+                available.width(), available.height());
 
     const QModelIndexList hits = w.File1->model()->match(w.File1->model()->index(0, 0), Qt::DisplayRole,
                                                          QLatin1String(kSoundName), 1, Qt::MatchExactly);

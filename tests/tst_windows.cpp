@@ -1,13 +1,12 @@
+// SPDX-License-Identifier: MIT
+
 // The Windows platform layer against the system itself (under Wine in CI): the path
 // grammar, names carried as WTF-8, listing with FindFirstFileExW, the drive letters, sound
 // files opened by their wide names, the winmm service, and the main window on real drives.
-#include "app/environment.h"
-#include "app/mainform.h"
-#include "browse/drivelistbox.h"
-#include "browse/filelistbox.h"
-#include "browse/folderlistbox.h"
-#include "browse/folderlisting.h"
-#include "browse/paths.h"
+#include "core/browse/folderlisting.h"
+#include "core/browse/paths.h"
+#include "core/playback/decoder.h"
+#include "core/playback/playpath.h"
 #include "fakes.h"
 #include "platform/system.h"
 #include "platform/windows/drivelettervolumes.h"
@@ -15,9 +14,12 @@
 #include "platform/windows/winapi.h"
 #include "platform/windows/windowsfilesystem.h"
 #include "platform/windows/winmmsoundservice.h"
-#include "playback/decoder.h"
-#include "playback/playpath.h"
 #include "soundfixtures.h"
+#include "ui/app/environment.h"
+#include "ui/app/mainform.h"
+#include "ui/lists/drivelistbox.h"
+#include "ui/lists/filelistbox.h"
+#include "ui/lists/folderlistbox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -160,8 +162,8 @@ private slots:
         QTest::newRow("bare drive") << QByteArray("d:") << QByteArray("D:\\") << QByteArrayList { "D:\\" };
         QTest::newRow("trailing") << QByteArray("C:\\SOUNDS\\") << QByteArray("C:\\SOUNDS")
                                   << QByteArrayList { "C:\\", "C:\\SOUNDS" };
-        QTest::newRow("slashes and dots") << QByteArray("c:/a//b/./c/..") << QByteArray("C:\\a\\b")
-                                          << QByteArrayList { "C:\\", "C:\\a", "C:\\a\\b" };
+        QTest::newRow("slashes and dots")
+            << QByteArray("c:/a//b/./c/..") << QByteArray("C:\\a\\b") << QByteArrayList { "C:\\", "C:\\a", "C:\\a\\b" };
         QTest::newRow("above root") << QByteArray("C:\\..\\..") << QByteArray("C:\\") << QByteArrayList { "C:\\" };
         QTest::newRow("long prefix") << QByteArray("\\\\?\\C:\\x") << QByteArray("C:\\x")
                                      << QByteArrayList { "C:\\", "C:\\x" };
@@ -245,11 +247,11 @@ private slots:
             "take2.wav",
             "take10.wav",
             "LOUD.WAV",
-            ".dotted.wav",                                     // no hidden file on Windows
-            "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.wav",        // not in the ANSI code page
-            "\xf0\x9f\x98\x80 smile.wav",                      // outside the BMP
-            "NUL.wav",                                         // a device name to the Win32 layer
-            "trailing dot.wav.",                               // cut off by the Win32 layer
+            ".dotted.wav", // no hidden file on Windows
+            "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.wav", // not in the ANSI code page
+            "\xf0\x9f\x98\x80 smile.wav", // outside the BMP
+            "NUL.wav", // a device name to the Win32 layer
+            "trailing dot.wav.", // cut off by the Win32 layer
             "sp ace $x 'q.wav",
         };
         for (const QByteArray& name : shown)
@@ -394,8 +396,8 @@ private slots:
                                     << QByteArray("C:\\\x93\xfa\x96\x7b.wav");
         QTest::newRow("utf-8 page") << QStringLiteral("C:\\\u0142.wav") << uint(CP_UTF8) << true
                                     << QByteArray("C:\\\xc5\x82.wav");
-        QTest::newRow("lone surrogate, utf-8 page")
-            << QStringLiteral("C:\\") + QChar(0xD800) + QStringLiteral(".wav") << uint(CP_UTF8) << false << QByteArray();
+        QTest::newRow("lone surrogate, utf-8 page") << QStringLiteral("C:\\") + QChar(0xD800) + QStringLiteral(".wav")
+                                                    << uint(CP_UTF8) << false << QByteArray();
     }
     void codePage()
     {
@@ -476,10 +478,11 @@ private slots:
         w.show();
 
         // Started on the working folder's drive and folder.
-        QVERIFY2(drives->Drive() == r, qPrintable(QStringLiteral("started in %3 on %1 of %2 drives")
-                                                      .arg(displayName(drives->Drive()))
-                                                      .arg(drives->count())
-                                                      .arg(displayName(start))));
+        QVERIFY2(drives->Drive() == r,
+                 qPrintable(QStringLiteral("started in %3 on %1 of %2 drives")
+                                .arg(displayName(drives->Drive()))
+                                .arg(drives->count())
+                                .arg(displayName(start))));
         QVERIFY(drives->currentText().startsWith(QString::fromLatin1(r.left(2)).toLower()));
         QCOMPARE(folders->Path(), childPath(r, "SOUNDS"));
         clickFile(files, QStringLiteral("DING.WAV"));
@@ -528,7 +531,6 @@ private slots:
         QCOMPARE(folders->Path(), childPath(r, "SOUNDS"));
         QCOMPARE(files->Path(), childPath(r, "SOUNDS"));
     }
-
 };
 
 QTEST_MAIN(TestWindows)

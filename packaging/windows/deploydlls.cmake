@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Install-time script: copies into the install folder every DLL that the files in
 # AMBREL_DEPLOY_FILES import, and what those import in turn, as found in
 # AMBREL_DEPLOY_DIRECTORIES. Windows matches DLL names without regard to case; the folders here

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the Windows scripts: the cross toolchain's packages, its cache, and a private Wine.
 # shellcheck shell=bash
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // Marks a function on the path of every clock tick. The linker keeps such functions next to

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
-#include "../browse/filesystem.h"
-#include "../browse/volumes.h"
+#include "core/browse/filesystem.h"
+#include "core/browse/volumes.h"
 
 #include <QByteArray>
 

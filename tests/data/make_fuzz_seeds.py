@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the fuzzer's seed corpus: small WAV files, good and broken in the usual ways.
 
     python3 tests/data/make_fuzz_seeds.py tests/data/fuzz-seeds

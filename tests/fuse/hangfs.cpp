@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // A FUSE file system with one file, stuck.wav, whose open never answers: a share whose
 // server went away, as the process that opens it sees one (a hard NFS mount: a caller that
 // is killed is let go). Listing and stat answer as usual.

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
+
 // libFuzzer harness over the sound service's open-and-decode path: whatever the bytes, the
 // decoder either refuses them or yields bounded, finite stereo samples, and the rate
 // converter takes what it yields.
-#include "playback/decoder.h"
+#include "core/playback/decoder.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>

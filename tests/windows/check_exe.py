@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Reads Ambrel.exe's own records back: a 64-bit windowed program whose first icon is the
 oscilloscope icon, image for image, and whose version record says what the program is.
 

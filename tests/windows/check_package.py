@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks the portable zip for a Windows machine with nothing else installed: every DLL that the
 program and its plugins import is either in the zip beside the program or one of Windows' own,
 every DLL in the zip is one that something imports, and nothing else is packed.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the NSIS installer silently into a private Wine and checks what a Windows user gets:
 # the program and its plugins in Program Files, the Start-menu shortcut, the uninstaller and its
 # entry with the version; then the installed program opens its main window on a private X

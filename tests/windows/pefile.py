@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A small reader of Windows PE files: headers, imports and resources, as far as our checks need."""
 
 import struct

@@ -1,10 +1,12 @@
+// SPDX-License-Identifier: MIT
+
 // Plays sound files through one of the program's sound services, for the end-to-end sound
 // test under Wine:  ambrel_playfile sdl|winmm SECONDS PATH...
 // Each path (wide, as the system gives it) goes to play() as the program's WTF-8, then the
 // tool waits SECONDS before the next. It prints each call's result.
+#include "core/playback/sdlsoundservice.h"
 #include "platform/windows/winapi.h"
 #include "platform/windows/winmmsoundservice.h"
-#include "playback/sdlsoundservice.h"
 
 #include <shellapi.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A private Wine and a private X server for running the Windows program here.
 # shellcheck shell=bash
 #

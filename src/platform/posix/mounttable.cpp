@@ -1,6 +1,8 @@
-#include "mounttable.h"
+// SPDX-License-Identifier: MIT
 
-#include "../../browse/paths.h"
+#include "platform/posix/mounttable.h"
+
+#include "core/browse/paths.h"
 
 #include <QFile>
 

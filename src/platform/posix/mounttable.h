@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
-#include "../../browse/volumes.h"
+#include "core/browse/volumes.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,6 @@
-#include "../../browse/paths.h"
+// SPDX-License-Identifier: MIT
+
+#include "core/browse/paths.h"
 
 #include <QList>
 

@@ -1,4 +1,6 @@
-#include "posixfilesystem.h"
+// SPDX-License-Identifier: MIT
+
+#include "platform/posix/posixfilesystem.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
-#include "../../browse/filesystem.h"
+#include "core/browse/filesystem.h"
 
 namespace ambrel {
 

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: MIT
+
 // Sound files on POSIX, opened by their bytes and handed to libsndfile as a descriptor.
-#include "../../playback/decoder.h"
+#include "core/playback/decoder.h"
 
 #include <sndfile.h>
 

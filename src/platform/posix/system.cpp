@@ -1,7 +1,9 @@
-#include "../system.h"
+// SPDX-License-Identifier: MIT
 
-#include "mounttable.h"
-#include "posixfilesystem.h"
+#include "platform/system.h"
+
+#include "platform/posix/mounttable.h"
+#include "platform/posix/posixfilesystem.h"
 
 #include <QDir>
 #include <QFile>

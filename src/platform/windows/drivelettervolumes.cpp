@@ -1,6 +1,8 @@
-#include "drivelettervolumes.h"
+// SPDX-License-Identifier: MIT
 
-#include "winapi.h"
+#include "platform/windows/drivelettervolumes.h"
+
+#include "platform/windows/winapi.h"
 
 #include <winnetwk.h>
 

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: MIT
+
 // The path grammar of Windows: drive roots "C:\" and shares "\\server\share\", "\" between
 // the components, and letter case ignored when paths are compared.
-#include "../../browse/paths.h"
+#include "core/browse/paths.h"
 
-#include "widename.h"
+#include "platform/windows/widename.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: MIT
+
 // Sound files on Windows, opened by their wide names and read through libsndfile's virtual
 // I/O, so that every name that lists also plays.
-#include "../../playback/decoder.h"
+#include "core/playback/decoder.h"
 
-#include "winapi.h"
+#include "platform/windows/winapi.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -64,8 +66,8 @@ std::unique_ptr<Decoder> Decoder::openFile(const QByteArray& path, QString* erro
     // Opening a folder fails without FILE_FLAG_BACKUP_SEMANTICS; pipes and character devices
     // open and are refused by their type, on the open handle, before anything is read.
     const std::wstring name = systemPath(path);
-    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD openError = GetLastError();
         const DWORD attributes = GetFileAttributesW(name.c_str());

@@ -1,10 +1,12 @@
-#include "../system.h"
+// SPDX-License-Identifier: MIT
 
-#include "drivelettervolumes.h"
-#include "windowsfilesystem.h"
-#include "winapi.h"
+#include "platform/system.h"
 
-#include "../../browse/paths.h"
+#include "platform/windows/drivelettervolumes.h"
+#include "platform/windows/winapi.h"
+#include "platform/windows/windowsfilesystem.h"
+
+#include "core/browse/paths.h"
 
 #include <vector>
 

@@ -1,4 +1,6 @@
-#include "widename.h"
+// SPDX-License-Identifier: MIT
+
+#include "platform/windows/widename.h"
 
 namespace ambrel {
 

@@ -1,8 +1,10 @@
-#include "winapi.h"
+// SPDX-License-Identifier: MIT
 
-#include "widename.h"
+#include "platform/windows/winapi.h"
 
-#include "../../browse/paths.h"
+#include "platform/windows/widename.h"
+
+#include "core/browse/paths.h"
 
 #include <cwchar>
 
@@ -40,9 +42,9 @@ QByteArray programName(const wchar_t* name)
 QString systemMessage(DWORD error)
 {
     wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD length
+        = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     QString message;
     if (length > 0 && text)
         message = QString::fromWCharArray(text, static_cast<qsizetype>(length)).simplified();

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // What the Windows layer shares: the conversions between the program's WTF-8 paths and the

@@ -1,6 +1,8 @@
-#include "windowsfilesystem.h"
+// SPDX-License-Identifier: MIT
 
-#include "winapi.h"
+#include "platform/windows/windowsfilesystem.h"
+
+#include "platform/windows/winapi.h"
 
 namespace ambrel {
 

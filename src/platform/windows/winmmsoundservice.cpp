@@ -1,6 +1,8 @@
-#include "winmmsoundservice.h"
+// SPDX-License-Identifier: MIT
 
-#include "winapi.h"
+#include "platform/windows/winmmsoundservice.h"
+
+#include "platform/windows/winapi.h"
 
 #include <vector>
 

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
-#include "../../playback/soundservice.h"
+#include "core/playback/soundservice.h"
 
 #include <QByteArray>
 

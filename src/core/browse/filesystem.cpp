@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: MIT
+
+#include "core/browse/filesystem.h"
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace ambrel {
+
+QString displayName(QByteArrayView nativeName)
+{
+    return QString::fromUtf8(nativeName);
+}
+
+DirEntries::DirEntries(std::initializer_list<DirEntry> entries)
+{
+    reserve(entries.size());
+    for (const DirEntry& e : entries)
+        add(e.name, e.isFolder);
+}
+
+DirEntries::DirEntries(const std::vector<DirEntry>& entries)
+{
+    reserve(entries.size());
+    for (const DirEntry& e : entries)
+        add(e.name, e.isFolder);
+}
+
+void DirEntries::add(QByteArrayView name, bool isFolder)
+{
+    m_slots.push_back({ m_bytes.size(), std::uint32_t(name.size()), isFolder });
+    m_bytes.append(name);
+}
+
+void DirEntries::append(const DirEntries& more)
+{
+    const qsizetype base = m_bytes.size();
+    for (Slot s : more.m_slots) {
+        s.offset += base;
+        m_slots.push_back(s);
+    }
+    m_bytes.append(more.m_bytes);
+}
+
+void DirEntries::clear()
+{
+    m_slots.clear();
+    m_bytes.clear();
+}
+
+DirEntries DirEntries::picked(const std::vector<std::uint32_t>& picks) const
+{
+    DirEntries out;
+    out.m_bytes = m_bytes;
+    out.m_slots.resize(qsizetype(picks.size()));
+    Slot* to = out.m_slots.data();
+    for (const std::uint32_t i : picks)
+        *to++ = m_slots[qsizetype(i)];
+    return out;
+}
+
+// One listing under way on its worker thread, shared by everyone who waits for it.
+struct BoundedFileSystem::Pending {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    int waiting = 0;
+    Listing listing;
+};
+
+// The listings under way, by folder; a worker takes its own out when it is done. Shared
+// with the workers, which may outlive the file system.
+struct BoundedFileSystem::UnderWay {
+    std::mutex mutex;
+    std::map<QByteArray, std::shared_ptr<Pending>> byFolder;
+};
+
+BoundedFileSystem::BoundedFileSystem(std::shared_ptr<const FileSystem> inner, std::chrono::milliseconds limit,
+                                     Pump pump)
+    : m_inner(std::move(inner))
+    , m_limit(limit)
+    , m_pump(pump)
+    , m_underWay(std::make_shared<UnderWay>())
+{
+}
+
+BoundedFileSystem::~BoundedFileSystem() = default;
+
+Listing BoundedFileSystem::list(const QByteArray& folder) const
+{
+    // A folder that did not answer before may still be on its worker, stuck in the kernel:
+    // wait on that one rather than leave one more thread stuck beside it.
+    std::shared_ptr<Pending> pending;
+    {
+        std::lock_guard lock(m_underWay->mutex);
+        std::shared_ptr<Pending>& slot = m_underWay->byFolder[folder];
+        if (!slot) {
+            slot = std::make_shared<Pending>();
+            std::thread([pending = slot, underWay = m_underWay, inner = m_inner, folder] {
+                Listing l = inner->list(folder);
+                std::lock_guard registry(underWay->mutex);
+                underWay->byFolder.erase(folder);
+                std::lock_guard guard(pending->mutex);
+                pending->listing = std::move(l);
+                pending->finished = true;
+                pending->done.notify_all();
+            }).detach();
+        }
+        pending = slot;
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + m_limit;
+    // A fast folder answers within the first short wait, with no event processing at all.
+    constexpr auto kSlice = std::chrono::milliseconds(15);
+    for (;;) {
+        {
+            std::unique_lock lock(pending->mutex);
+            ++pending->waiting;
+            const bool finished = pending->done.wait_for(lock, kSlice, [&] { return pending->finished; });
+            --pending->waiting;
+            if (finished)
+                return pending->waiting == 0 ? std::move(pending->listing) : pending->listing;
+        }
+        if (Clock::now() >= deadline)
+            break;
+        if (m_pump)
+            m_pump(kSlice);
+    }
+    Listing timedOut;
+    timedOut.error = QStringLiteral("The folder did not answer within %1 seconds.")
+                         .arg(static_cast<double>(m_limit.count()) / 1000.0);
+    return timedOut;
+}
+
+} // namespace ambrel

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+
+#include "core/browse/namelistmodel.h"
+
+#include "core/browse/filesystem.h"
+
+namespace ambrel {
+
+void NameListModel::setEntries(const std::vector<QByteArray>& names)
+{
+    DirEntries table;
+    table.reserve(names.size());
+    for (const QByteArray& name : names)
+        table.add(name, false);
+    setNames(std::move(table));
+}
+
+void NameListModel::setNames(DirEntries names)
+{
+    beginResetModel();
+    m_entries = std::move(names);
+    endResetModel();
+}
+
+QModelIndex NameListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (row < 0 || column != 0 || parent.isValid() || size_t(row) >= m_entries.size())
+        return {};
+    return createIndex(row, column);
+}
+
+int NameListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_entries.size());
+}
+
+QVariant NameListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return displayName(m_entries.name(static_cast<size_t>(index.row())));
+    return {};
+}
+
+} // namespace ambrel

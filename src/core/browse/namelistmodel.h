@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include "core/browse/filesystem.h"
+
+#include <QAbstractListModel>
+#include <QByteArray>
+
+#include <vector>
+
+namespace ambrel {
+
+// Native names, shown by their display text, which is made only for the rows drawn: no
+// object per entry.
+class NameListModel final : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setEntries(const std::vector<QByteArray>& names);
+    // The rows as a table of names in their order (a listing's, sharing its bytes).
+    void setNames(DirEntries names);
+    QByteArray entry(int row) const { return m_entries.name(static_cast<size_t>(row)).toByteArray(); }
+    // The view asks for the index of every row when it lays out a new listing: answered here
+    // without the base class's round of virtual calls for the row and column counts.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    DirEntries m_entries;
+};
+
+} // namespace ambrel

@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: MIT
+
+#include "core/clock/clocktext.h"
+
+#include <algorithm>
+
+#include <time.h>
+
+#ifdef _WIN32
+#include "platform/windows/winapi.h"
+#endif
+
+namespace ambrel {
+
+namespace {
+
+constexpr QStringView kTimePrefix = u"Current time: ";
+constexpr QStringView kDatePrefix = u"Current date: ";
+constexpr qsizetype kTimeLength = 8; // hh:mm:ss
+constexpr qsizetype kDateLength = 10; // mm-dd-yyyy
+
+// Writes `v` as `width` decimal digits with leading zeros from `at` on.
+void putDigits(char16_t* at, int v, int width)
+{
+    for (int i = width - 1; i >= 0; --i, v /= 10)
+        at[i] = char16_t(u'0' + v % 10);
+}
+
+void writeTime(char16_t* at, int hour, int minute, int second)
+{
+    putDigits(at, hour, 2);
+    at[2] = u':';
+    putDigits(at + 3, minute, 2);
+    at[5] = u':';
+    putDigits(at + 6, second, 2);
+}
+
+void writeTime(char16_t* at, QTime time)
+{
+    writeTime(at, time.hour(), time.minute(), time.second());
+}
+
+void writeDate(char16_t* at, int year, int month, int day)
+{
+    putDigits(at, month, 2);
+    at[2] = u'-';
+    putDigits(at + 3, day, 2);
+    at[5] = u'-';
+    putDigits(at + 6, year % 10000, 4);
+}
+
+void writeDate(char16_t* at, QDate date)
+{
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day); // one conversion from the day number, not three
+    writeDate(at, year, month, day);
+}
+
+void writeCaption(char16_t* at, QStringView prefix)
+{
+    std::copy(prefix.utf16(), prefix.utf16() + prefix.size(), at);
+}
+
+} // namespace
+
+const SystemClock::Local& SystemClock::now() const
+{
+#ifdef _WIN32
+    // Windows applies a change of time zone to GetLocalTime by itself.
+    SYSTEMTIME st {};
+    GetLocalTime(&st);
+    std::tm& local = m_local.time;
+    if (m_converted && local.tm_sec == st.wSecond && local.tm_min == st.wMinute && local.tm_hour == st.wHour
+        && local.tm_mday == st.wDay && local.tm_mon == st.wMonth - 1 && local.tm_year == st.wYear - 1900)
+        return m_local;
+    local = {};
+    local.tm_year = st.wYear - 1900;
+    local.tm_mon = st.wMonth - 1;
+    local.tm_mday = st.wDay;
+    local.tm_hour = st.wHour;
+    local.tm_min = st.wMinute;
+    local.tm_sec = st.wSecond;
+#else
+    timespec real {};
+    ::clock_gettime(CLOCK_REALTIME, &real);
+    // Within one second every reading converts to the same local time: convert once a
+    // second, and look at the zone then, which is as often as it needs to be read.
+    if (m_converted && real.tv_sec == m_convertedSecond)
+        return m_local;
+    // Re-reads TZ, and /etc/localtime when it has changed; localtime_r alone never does.
+    ::tzset();
+    ::localtime_r(&real.tv_sec, &m_local.time);
+    m_convertedSecond = real.tv_sec;
+#endif
+    m_converted = true;
+    m_local.timeCaption = ClockCaption::time(m_local.time);
+    m_local.dateCaption = ClockCaption::date(m_local.time);
+    return m_local;
+}
+
+QTime SystemClock::currentTime() const
+{
+    const std::tm& t = now().time;
+    // A leap second reads as the last second of its minute.
+    return QTime(t.tm_hour, t.tm_min, std::min(t.tm_sec, 59));
+}
+
+QDate SystemClock::currentDate() const
+{
+    const std::tm& t = now().time;
+    return QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+}
+
+ClockCaption SystemClock::currentTimeCaption() const
+{
+    return now().timeCaption;
+}
+
+ClockCaption SystemClock::currentDateCaption() const
+{
+    return now().dateCaption;
+}
+
+QString timeText(QTime time)
+{
+    QString out(kTimeLength, Qt::Uninitialized);
+    writeTime(reinterpret_cast<char16_t*>(out.data()), time);
+    return out;
+}
+
+ClockCaption::ClockCaption(QStringView prefix, qsizetype length)
+    : m_size(prefix.size() + length)
+{
+    writeCaption(m_text, prefix);
+}
+
+ClockCaption::ClockCaption(QTime time)
+    : ClockCaption(kTimePrefix, kTimeLength)
+{
+    writeTime(m_text + kTimePrefix.size(), time);
+}
+
+ClockCaption::ClockCaption(QDate date)
+    : ClockCaption(kDatePrefix, kDateLength)
+{
+    writeDate(m_text + kDatePrefix.size(), date);
+}
+
+ClockCaption ClockCaption::time(const std::tm& local)
+{
+    ClockCaption c(kTimePrefix, kTimeLength);
+    // A leap second reads as the last second of its minute.
+    writeTime(c.m_text + kTimePrefix.size(), local.tm_hour, local.tm_min, std::min(local.tm_sec, 59));
+    return c;
+}
+
+ClockCaption ClockCaption::date(const std::tm& local)
+{
+    ClockCaption c(kDatePrefix, kDateLength);
+    writeDate(c.m_text + kDatePrefix.size(), local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    return c;
+}
+
+} // namespace ambrel

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include "platform/hotpath.h"
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+
+#include <ctime>
+
+namespace ambrel {
+
+// The time in its fixed form that does not follow the locale: "hh:mm:ss" on the 24-hour clock.
+QString timeText(QTime time);
+
+// A label text of the clock, in a buffer of its own: the clock makes two on every tick,
+// and a caption that has not changed since the last tick costs no string.
+class ClockCaption
+{
+public:
+    explicit ClockCaption(QTime time); // "Current time: " + timeText
+    explicit ClockCaption(QDate date); // "Current date: " + mm-dd-yyyy
+    // The same from a broken-down local time, as the C library gives it.
+    static ClockCaption time(const std::tm& local);
+    static ClockCaption date(const std::tm& local);
+    operator QStringView() const { return QStringView(m_text, m_size); }
+    QString toString() const { return QStringView(*this).toString(); }
+
+private:
+    ClockCaption(QStringView prefix, qsizetype length); // the prefix written, the rest to come
+    char16_t m_text[24] {};
+    qsizetype m_size = 0;
+};
+
+// The local clock, as a seam: tests set the time they want to see.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    virtual QTime currentTime() const = 0;
+    virtual QDate currentDate() const = 0;
+    // One reading of the clock each, as the clock labels show it. A clock that can make
+    // these more cheaply than from a QTime or QDate does so.
+    virtual ClockCaption currentTimeCaption() const { return ClockCaption(currentTime()); }
+    virtual ClockCaption currentDateCaption() const { return ClockCaption(currentDate()); }
+};
+
+// The system's local time. Every reading reads the system clock; the C library converts it
+// to local time once a second, and its idea of the time zone is refreshed then (a changed TZ
+// or /etc/localtime shows within a second), not on every reading as QTime::currentTime()
+// does: that costs a stat of /etc/localtime per reading, which at the clock's tick rate was
+// most of the program's idle work. Both captions are made with the conversion, so a reading
+// within the same second hands back what was made then.
+class SystemClock final : public Clock
+{
+public:
+    QTime currentTime() const override;
+    QDate currentDate() const override;
+    AMBREL_TICK_PATH ClockCaption currentTimeCaption() const override;
+    AMBREL_TICK_PATH ClockCaption currentDateCaption() const override;
+
+private:
+    struct Local {
+        std::tm time {};
+        ClockCaption timeCaption = ClockCaption(QTime(0, 0));
+        ClockCaption dateCaption = ClockCaption(QDate(1970, 1, 1));
+    };
+    AMBREL_TICK_PATH const Local& now() const;
+    mutable bool m_converted = false;
+    mutable std::time_t m_convertedSecond = 0;
+    mutable Local m_local;
+};
+
+} // namespace ambrel

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include "core/playback/decoder.h"
+#include "core/playback/playreport.h"
+#include "core/playback/soundservice.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace ambrel {
+
+// The sound service on SDL2 audio and libsndfile. play() only hands the path to the
+// service's worker thread. The file is opened and decoded on a thread of the request's own,
+// so that a file system that never answers holds nothing else: the worker converts the
+// decoded frames to the device's rate and streams them through a small ring into SDL's audio
+// callback; memory stays constant whatever the file's length. A new play lets the sound that
+// is playing go on until the new file is open and ready, then fades it out over a few
+// milliseconds straight into the new sound; a new file that cannot be played ends it then,
+// and one that takes longer than `replaceWait` to open ends it at that bound. Every request gets
+// exactly one final report, in the order of the requests, after its Started if it has one.
+// The device is opened at the first play, kept open while sounds come and closed after an
+// idle time, so that a sound server that restarts or starts later is found again.
+class SdlSoundService final : public SoundService
+{
+public:
+    struct Options {
+        int deviceRate = 48000;
+        int bufferFrames = 1024;
+        std::chrono::milliseconds fade { 5 };
+        // How long a sound that plays goes on while the file that replaces it is being opened.
+        std::chrono::milliseconds replaceWait { 500 };
+        std::chrono::milliseconds idleClose { 10000 };
+        // Told on the service's thread what became of each request.
+        std::function<void(const PlayReport&)> onReport;
+        // Opens a request's file, on a thread of that request's own; tests hand in one that
+        // never answers, as a share whose server went away does.
+        using OpenFile = std::function<std::unique_ptr<Decoder>(const QByteArray& path, QString* error)>;
+        OpenFile openFile = &Decoder::openFile;
+    };
+
+    SdlSoundService();
+    explicit SdlSoundService(Options options);
+    ~SdlSoundService() override;
+
+    std::uint32_t play(const char* path, std::uint32_t flags) override;
+
+    // For tests and benchmarks: waits until every request has been dealt with and nothing
+    // plays any more. False when the time ran out first.
+    bool waitIdle(std::chrono::milliseconds timeout);
+    // Closes the device now (it opens again at the next play).
+    void closeDevice();
+    // The rate the device was opened at, 0 while it is closed.
+    int deviceRate() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace ambrel

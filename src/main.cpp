@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+
+#include "ui/app/application.h"
+#include "ui/app/mainform.h"
+
+#ifdef AMBREL_SOUND_WINMM
+#include "platform/windows/winmmsoundservice.h"
+#else
+#include "core/playback/sdlsoundservice.h"
+#endif
+
+int main(int argc, char** argv)
+{
+    // The program reads no command line: the toolkit gets the program's name and nothing else.
+    int qtArgc = argc > 0 ? 1 : 0;
+    char* qtArgv[] = { argc > 0 ? argv[0] : nullptr, nullptr };
+    ambrel::Application app(qtArgc, qtArgv);
+    QApplication::setApplicationName(QStringLiteral("Ambrel"));
+    QApplication::setApplicationVersion(QStringLiteral(AMBREL_VERSION_TEXT));
+    QApplication::setDesktopFileName(QStringLiteral("org.example.Ambrel"));
+
+#ifdef AMBREL_SOUND_WINMM
+    ambrel::WinmmSoundService sound;
+#else
+    ambrel::SdlSoundService sound;
+#endif
+    ambrel::MainForm window(ambrel::systemEnvironment(sound));
+    window.showAtStart();
+    return QApplication::exec();
+}

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include "core/browse/filesystem.h"
+#include "core/browse/volumes.h"
+#include "core/clock/clocktext.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+namespace ambrel {
+
+class SoundService;
+
+// The outside world as the main window reaches it. Tests hand in fakes; the program
+// hands in the real thing from systemEnvironment().
+struct Environment {
+    std::shared_ptr<const FileSystem> fileSystem;
+    std::shared_ptr<const VolumeSource> volumes;
+    std::shared_ptr<const Clock> clock;
+    SoundService* sound = nullptr;
+    QByteArray startFolder; // where the lists start: the program's working folder
+};
+
+// The real file system (bounded by a time limit, keeping the window painted while it
+// waits), the platform's volumes, the local clock, and the given sound service.
+Environment systemEnvironment(SoundService& sound);
+
+// The file system and the volumes as the window wants them: what one event reads of them is
+// read once and shared by everything that event does (at start-up and in a folder change the
+// folder list and the file list list the same folder), and read afresh once the program has
+// waited for input. Needs the application's event dispatcher.
+std::shared_ptr<const FileSystem> sharedPerEvent(std::shared_ptr<const FileSystem> fs);
+std::shared_ptr<const VolumeSource> sharedPerEvent(std::shared_ptr<const VolumeSource> volumes);
+
+// Keeps the window painted and the clock ticking while a slow listing is awaited; user
+// input waits until the listing is done.
+void pumpWithoutInput(std::chrono::milliseconds slice);
+
+} // namespace ambrel

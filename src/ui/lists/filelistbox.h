@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include "core/browse/filesystem.h"
+#include "core/browse/folderlisting.h"
+#include "core/browse/namelistmodel.h"
+
+#include <QListView>
+
+#include <memory>
+
+namespace ambrel {
+
+// The file list: the files of one folder whose names match Pattern. Every new listing
+// (new Path or Pattern) starts with nothing selected; once the user has selected an entry,
+// only another entry or a new listing takes its place. `click` is raised when the user
+// selects an entry, `dblClick` when they double-click one (after the first press's click).
+class FileListBox : public QListView
+{
+    Q_OBJECT
+public:
+    FileListBox(std::shared_ptr<const FileSystem> fs, const QByteArray& startFolder, QWidget* parent = nullptr);
+
+    QByteArray Path() const { return m_path; }
+    // Lists `folder`. When it cannot be listed the list is empty, Path still names the folder
+    // (so the lists stay in step) and `error` gets the system's reason.
+    bool setPath(const QByteArray& folder, QString* error = nullptr);
+
+    QString Pattern() const { return m_pattern; }
+    void setPattern(const QString& pattern);
+
+    // The bare name of the selected entry; empty when none is selected.
+    QByteArray FileName() const;
+
+signals:
+    void click();
+    void dblClick();
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
+
+private:
+    bool relist(QString* error);
+
+    std::shared_ptr<const FileSystem> m_fs;
+    NameListModel m_model;
+    QByteArray m_path;
+    QString m_pattern = QStringLiteral("*.*");
+    bool m_relisting = false;
+};
+
+} // namespace ambrel

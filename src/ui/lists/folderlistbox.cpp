@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: MIT
+
+#include "ui/lists/folderlistbox.h"
+
+#include "core/browse/folderlisting.h"
+#include "core/browse/paths.h"
+#include "ui/lists/foldericons.h"
+
+#include <algorithm>
+
+#include <QIcon>
+#include <QKeyEvent>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+namespace ambrel {
+
+namespace {
+
+constexpr int kIndent = 12;
+
+// Indents each row by its depth and gives it the open or closed folder picture.
+class IndentDelegate final : public QStyledItemDelegate
+{
+public:
+    IndentDelegate(QIcon open, QIcon closed, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_open(std::move(open))
+        , m_closed(std::move(closed))
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem indented = option;
+        indented.rect.adjust(kIndent * index.data(FolderModel::DepthRole).toInt(), 0, 0, 0);
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->icon = index.data(FolderModel::OpenRole).toBool() ? m_open : m_closed;
+        if (option->icon.isNull())
+            return;
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        // As the base class sizes an icon from the decoration role: no larger than asked.
+        const QIcon::Mode mode = !(option->state & QStyle::State_Enabled) ? QIcon::Disabled
+            : (option->state & QStyle::State_Selected)                    ? QIcon::Selected
+                                                                          : QIcon::Normal;
+        const QIcon::State state = (option->state & QStyle::State_Open) ? QIcon::On : QIcon::Off;
+        option->decorationSize
+            = option->decorationSize.boundedTo(option->icon.actualSize(option->decorationSize, mode, state));
+    }
+
+private:
+    QIcon m_open;
+    QIcon m_closed;
+};
+
+} // namespace
+
+FolderListBox::FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_ptr<const VolumeSource> volumes,
+                             const QByteArray& startFolder, QWidget* parent)
+    : FolderListBox(std::move(fs), std::move(volumes), startFolder, nullptr, parent)
+{
+}
+
+FolderListBox::FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_ptr<const VolumeSource> volumes,
+                             const QByteArray& startFolder, FolderIconSearch* iconSearch, QWidget* parent)
+    : QListView(parent)
+    , m_fs(std::move(fs))
+    , m_volumes(std::move(volumes))
+{
+    setAccessibleName(QStringLiteral("Folders"));
+    setModel(&m_model);
+    // The style's folder icons are the desktop theme's "folder-open" and "folder" where the
+    // theme has them, its own pictures otherwise. Asking the theme first ourselves, as
+    // QIcon::fromTheme(name, fallback) does, searched the theme twice for each: on a desktop
+    // whose theme has no folder icons that was some 50 ms of start-up.
+    FolderIcons icons = iconSearch ? iconSearch->icons(style()) : FolderIconSearch().icons(style());
+    setItemDelegate(new IndentDelegate(std::move(icons.open), std::move(icons.closed), this));
+    setUniformItemSizes(true);
+    setEditTriggers(NoEditTriggers);
+    setSelectionMode(SingleSelection);
+    connect(this, &QListView::doubleClicked, this, &FolderListBox::openRow);
+
+    // The start state raises no change event. If the start folder cannot be listed the list
+    // still shows where it is, with no subfolders.
+    rereadVolumes();
+    QString ignored;
+    const QSignalBlocker blocker(this);
+    const QByteArray start = cleanFolderPath(startFolder);
+    if (!moveTo(start, &ignored) && !moveTo(folderChain(start).front(), &ignored)) {
+        m_path = start;
+    }
+}
+
+bool FolderListBox::setPath(const QByteArray& pathOrDrive, QString* error)
+{
+    QString reason;
+    const QByteArray target = cleanFolderPath(pathOrDrive);
+    // A drive assignment is where newly mounted volumes come to be known.
+    rereadVolumes();
+    const bool isDrive = std::any_of(m_knownVolumes.begin(), m_knownVolumes.end(),
+                                     [&](const Volume& v) { return v.mountPoint == target; });
+    // Unmounted, a drive leaves its mount-point folder behind (empty, or showing what lies
+    // beneath): the drive is unavailable, not that folder.
+    if (!isDrive && m_mountPointsSeen.count(target)) {
+        if (error)
+            *error = QStringLiteral("The drive is no longer mounted.");
+        return false;
+    }
+    bool moved = false;
+    if (isDrive) {
+        auto it = m_driveFolders.find(target);
+        if (it != m_driveFolders.end() && it->second != target)
+            moved = moveTo(it->second, &reason);
+        // The folder the user left is gone: back to the drive's root.
+        if (!moved)
+            moved = moveTo(target, &reason);
+    } else {
+        moved = moveTo(target, &reason);
+    }
+    if (!moved && error)
+        *error = reason;
+    return moved;
+}
+
+void FolderListBox::rereadVolumes()
+{
+    m_knownVolumes = m_volumes->volumes();
+    for (const Volume& v : m_knownVolumes)
+        m_mountPointsSeen.insert(v.mountPoint);
+}
+
+bool FolderListBox::moveTo(const QByteArray& folder, QString* error)
+{
+    const Listing listing = m_fs->list(folder);
+    if (!listing.ok) {
+        *error = listing.error;
+        return false;
+    }
+
+    std::vector<FolderModel::Row> rows;
+    const std::vector<QByteArray> chain = folderChain(folder);
+    for (size_t i = 0; i < chain.size(); ++i) {
+        const QByteArray& p = chain[i];
+        const QByteArray name = i == 0 ? p : p.mid(p.lastIndexOf(kPathSeparator) + 1);
+        rows.push_back({ p, displayName(name), static_cast<int>(i), true });
+    }
+    const int depth = static_cast<int>(chain.size());
+    for (const QByteArray& sub : visibleSubfolders(listing))
+        rows.push_back({ childPath(folder, sub), displayName(sub), depth, false });
+    m_model.setRows(std::move(rows));
+    const bool changed = folder != m_path;
+    m_path = folder;
+    const QModelIndex current = m_model.index(depth - 1);
+    setCurrentIndex(current);
+    scrollTo(current);
+
+    const int v = volumeOf(m_knownVolumes, folder);
+    if (v >= 0)
+        m_driveFolders[m_knownVolumes[static_cast<size_t>(v)].mountPoint] = folder;
+
+    // Opening the folder shown reads its subfolders again but is no change: the file list
+    // keeps its listing and its selection.
+    if (changed)
+        emit change();
+    return true;
+}
+
+void FolderListBox::openRow(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    const QByteArray target = m_model.row(index.row()).path;
+    QString reason;
+    if (!moveTo(target, &reason))
+        emit openFailed(target, reason);
+}
+
+void FolderListBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        openRow(currentIndex());
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+} // namespace ambrel

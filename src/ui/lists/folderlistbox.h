@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include "core/browse/filesystem.h"
+#include "core/browse/foldermodel.h"
+#include "core/browse/volumes.h"
+
+#include <QListView>
+
+#include <map>
+#include <memory>
+#include <set>
+
+namespace ambrel {
+
+class FolderIconSearch;
+
+// The folder list. Opening an entry (double-click or Enter) moves Path there. Assigning a
+// drive's mount point moves to that drive's current folder: the last one shown on it in this
+// run, or its root. Every successful move to another folder raises `change` before it
+// returns. An entry the user opens that cannot be listed raises `openFailed` with the
+// system's reason, and the list stays where it was: the window decides what to tell.
+class FolderListBox : public QListView
+{
+    Q_OBJECT
+public:
+    FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_ptr<const VolumeSource> volumes,
+                  const QByteArray& startFolder, QWidget* parent = nullptr);
+    // The same, with its folder icons from a search the window started before building it.
+    FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_ptr<const VolumeSource> volumes,
+                  const QByteArray& startFolder, FolderIconSearch* iconSearch, QWidget* parent);
+
+    QByteArray Path() const { return m_path; }
+    // Fails, leaving the list where it was, when the folder cannot be opened or listed, or
+    // is the mount point of a drive that is no longer mounted; `error` then gets the reason.
+    bool setPath(const QByteArray& pathOrDrive, QString* error = nullptr);
+
+signals:
+    void change();
+    void openFailed(const QByteArray& folder, const QString& reason);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void rereadVolumes();
+    bool moveTo(const QByteArray& folder, QString* error);
+    void openRow(const QModelIndex& index);
+
+    std::shared_ptr<const FileSystem> m_fs;
+    std::shared_ptr<const VolumeSource> m_volumes;
+    FolderModel m_model;
+    QByteArray m_path;
+    std::vector<Volume> m_knownVolumes; // as of the last drive assignment
+    std::map<QByteArray, QByteArray> m_driveFolders; // mount point -> current folder
+    std::set<QByteArray> m_mountPointsSeen; // of every mount table read
+};
+
+} // namespace ambrel
