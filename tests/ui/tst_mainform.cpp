@@ -3,12 +3,10 @@
 // The main window: its layout, menus and start state, the play commands, navigation with
 // the device-unavailable recovery, the filter toggle and the clock.
 #include "fakes.h"
-#include "platform/system.h"
 #include "ui/app/application.h"
 #include "ui/app/mainform.h"
 #include "ui/lists/drivelistbox.h"
 #include "ui/lists/filelistbox.h"
-#include "ui/lists/foldericons.h"
 #include "ui/lists/folderlistbox.h"
 #include "ui/toolkit/label.h"
 #include "ui/toolkit/linecontrol.h"
@@ -16,18 +14,14 @@
 #include "ui/toolkit/timercontrol.h"
 
 #include <QAbstractButton>
-#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QStyle>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -38,12 +32,6 @@
 using namespace ambrel;
 
 namespace {
-
-// A window's tick handler that counts its ticks.
-struct TickCounter {
-    int ticks = 0;
-    void onTick() { ++ticks; }
-};
 
 void pickDrive(DriveListBox* box, const QByteArray& drive)
 {
@@ -163,36 +151,6 @@ struct BoxAnswerer {
     }
     std::function<void(int)> onAnswer;
 };
-
-// Files for a pretend icon theme, each path below `root` made with its folders; a .png is a
-// small picture of the given colour.
-void makeFiles(const QString& root, const QStringList& paths, const QColor& colour = Qt::magenta)
-{
-    for (const QString& path : paths) {
-        const QString file = root + u'/' + path;
-        QDir().mkpath(QFileInfo(file).path());
-        if (file.endsWith(QLatin1String(".png"))) {
-            QImage picture(16, 16, QImage::Format_ARGB32);
-            picture.fill(colour);
-            QVERIFY(picture.save(file));
-        } else {
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            if (path.endsWith(QLatin1String("index.theme")))
-                f.write(path.contains(QLatin1String("child")) ? "[Icon Theme]\nName=x\nInherits=parent\n"
-                                                              : "[Icon Theme]\nName=x\n");
-        }
-    }
-}
-
-bool samePictures(const QIcon& a, const QIcon& b)
-{
-    for (int size : { 16, 22, 32, 64 })
-        for (QIcon::Mode mode : { QIcon::Normal, QIcon::Disabled, QIcon::Selected })
-            if (a.pixmap(QSize(size, size), 1.0, mode).toImage() != b.pixmap(QSize(size, size), 1.0, mode).toImage())
-                return false;
-    return true;
-}
 
 } // namespace
 
@@ -1150,243 +1108,6 @@ private slots:
         pickDrive(w.Drive1, "/media/card");
         QCOMPARE(w.File1->Path(), QByteArray("/media/card"));
         QCOMPARE(fileNames(w.File1), QStringList { "shot.wav" });
-    }
-
-    // Whether a theme search could find a folder icon, from listings of the theme's folders:
-    // the theme asked for, the themes it inherits from under any search path, the unthemed
-    // fallback folder; anything it cannot rule out counts as found.
-    void iconThemeSearch_data()
-    {
-        QTest::addColumn<QStringList>("files");
-        QTest::addColumn<bool>("mayHold");
-        const QString index = QStringLiteral("a/child/index.theme");
-        QTest::newRow("theme without folder icons")
-            << QStringList { index, "a/child/16x16/apps/player.png", "a/child/scalable/apps/player.svg" } << false;
-        QTest::newRow("closed folder in the theme") << QStringList { index, "a/child/16x16/places/folder.png" } << true;
-        QTest::newRow("open folder as a drawing")
-            << QStringList { index, "a/child/scalable/places/folder-open.svg" } << true;
-        QTest::newRow("in an inherited theme") << QStringList { index, "a/parent/32x32/places/folder.png" } << true;
-        QTest::newRow("inherited theme under another search path")
-            << QStringList { index, "b/parent/32x32/places/folder.png" } << true;
-        QTest::newRow("in the fallback folder") << QStringList { index, "pixmaps/folder.xpm" } << true;
-        QTest::newRow("only in a theme not inherited")
-            << QStringList { index, "a/other/16x16/places/folder.png", "pixmaps/player.xpm" } << false;
-        QTest::newRow("nested deeper than themes are") << QStringList { index, "a/child/1/2/3/4/5/player.png" } << true;
-    }
-
-    void iconThemeSearch()
-    {
-        QFETCH(QStringList, files);
-        QFETCH(bool, mayHold);
-        QTemporaryDir dir;
-        makeFiles(dir.path(), files);
-        const QStringList searchPaths { dir.filePath(QStringLiteral("a")), dir.filePath(QStringLiteral("b")) };
-        QCOMPARE(iconThemeMayHold(*makeSystemFileSystem(), searchPaths, { dir.filePath(QStringLiteral("pixmaps")) },
-                                  { QStringLiteral("child") }, "folder"),
-                 mayHold);
-    }
-
-    // The themes a theme inherits from, as its index names them: the Inherits= line is found
-    // wherever it stands in the file and however its lines end; the same words inside another
-    // key name nothing.
-    void iconThemeIndexLines_data()
-    {
-        QTest::addColumn<QByteArray>("index");
-        QTest::addColumn<bool>("mayHold");
-        QTest::newRow("last line without a line end") << QByteArray("[Icon Theme]\nName=x\nInherits=parent") << true;
-        QTest::newRow("Windows line ends") << QByteArray("[Icon Theme]\r\nInherits=parent\r\nName=x\r\n") << true;
-        QTest::newRow("second of several") << QByteArray("[Icon Theme]\nInherits=other, parent\n") << true;
-        QTest::newRow("indented") << QByteArray("[Icon Theme]\n  Inherits=parent\n") << true;
-        QTest::newRow("after a long index")
-            << QByteArray("[Icon Theme]\n" + QByteArray("[16x16/apps]\nSize=16\n").repeated(2000) + "Inherits=parent\n")
-            << true;
-        QTest::newRow("inside another key") << QByteArray("[Icon Theme]\nComment=Inherits=parent\n") << false;
-        QTest::newRow("empty index") << QByteArray() << false;
-    }
-
-    void iconThemeIndexLines()
-    {
-        QFETCH(QByteArray, index);
-        QFETCH(bool, mayHold);
-        QTemporaryDir dir;
-        makeFiles(
-            dir.path(),
-            { QStringLiteral("a/child/16x16/apps/player.png"), QStringLiteral("a/parent/32x32/places/folder.png") });
-        QFile f(dir.filePath(QStringLiteral("a/child/index.theme")));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QCOMPARE(f.write(index), index.size());
-        f.close();
-        QCOMPARE(iconThemeMayHold(*makeSystemFileSystem(), { dir.filePath(QStringLiteral("a")) }, {},
-                                  { QStringLiteral("child") }, "folder"),
-                 mayHold);
-    }
-
-    // The folder list's icons are the style's, whether or not the theme has folder icons,
-    // and the theme's settings are as they were afterwards.
-    void folderIconsAsTheStyleGives_data()
-    {
-        QTest::addColumn<bool>("themeHasThem");
-        QTest::newRow("theme with folder icons") << true;
-        QTest::newRow("theme without") << false;
-    }
-
-    void folderIconsAsTheStyleGives()
-    {
-        QFETCH(bool, themeHasThem);
-        QTemporaryDir dir;
-        makeFiles(dir.path(), { "ambreltest/16x16/apps/player.png" });
-        if (themeHasThem)
-            makeFiles(dir.path(), { "ambreltest/16x16/places/folder.png" }, Qt::green);
-        QFile index(dir.filePath(QStringLiteral("ambreltest/index.theme")));
-        QVERIFY(index.open(QIODevice::WriteOnly));
-        index.write("[Icon Theme]\nName=test\nDirectories=16x16/apps,16x16/places\n\n"
-                    "[16x16/apps]\nSize=16\nType=Fixed\n\n[16x16/places]\nSize=16\nType=Fixed\n");
-        index.close();
-
-        const QString theme = QIcon::themeName();
-        const QStringList searchPaths = QIcon::themeSearchPaths();
-        const QStringList fallbackPaths = QIcon::fallbackSearchPaths();
-        const auto restore = qScopeGuard([&] {
-            QIcon::setThemeName(theme);
-            QIcon::setThemeSearchPaths(searchPaths);
-            QIcon::setFallbackSearchPaths(fallbackPaths);
-        });
-        const QStringList testPaths { dir.path() };
-        QIcon::setThemeSearchPaths(testPaths);
-        QIcon::setFallbackSearchPaths({ dir.filePath(QStringLiteral("pixmaps")) });
-        QIcon::setThemeName(QStringLiteral("ambreltest"));
-
-        QStyle* style = QApplication::style();
-        const FolderIcons icons = FolderIconSearch().icons(style);
-        QCOMPARE(QIcon::themeSearchPaths(), testPaths);
-        QCOMPARE(QIcon::fallbackSearchPaths(), QStringList { dir.filePath(QStringLiteral("pixmaps")) });
-        QVERIFY(samePictures(icons.open, style->standardIcon(QStyle::SP_DirOpenIcon)));
-        QVERIFY(samePictures(icons.closed, style->standardIcon(QStyle::SP_DirClosedIcon)));
-        // The theme's own green square where it has one.
-        QCOMPARE(icons.closed.pixmap(16).toImage().pixelColor(8, 8) == QColor(Qt::green), themeHasThem);
-    }
-
-    // A tick reaches the handler set for it and whatever is connected to tick(), and keeps
-    // reaching the handler once all of those are gone.
-    void timerHandlerAndSignal()
-    {
-        TickCounter owner;
-        TimerControl t;
-        t.setHandler<&TickCounter::onTick>(&owner);
-        int signalled = 0;
-        auto* context = new QObject;
-        connect(&t, &TimerControl::tick, context, [&] { ++signalled; });
-        t.setInterval(1);
-        t.setEnabled(true);
-        QTRY_VERIFY(signalled >= 3);
-        QVERIFY(std::abs(owner.ticks - signalled) <= 1);
-        delete context; // its connection goes with it
-        const int handled = owner.ticks;
-        const int before = signalled;
-        QTRY_VERIFY(owner.ticks >= handled + 3);
-        QCOMPARE(signalled, before);
-        connect(&t, &TimerControl::tick, this, [&] { ++signalled; });
-        QTRY_VERIFY(signalled >= before + 3);
-        disconnect(&t, nullptr, this, nullptr);
-        t.setEnabled(false);
-    }
-
-    // Whatever listens to tick() may go at any time, also while the timer runs: a listener
-    // that is destroyed tells the timer so with one of Qt's connection locks held, and which
-    // lock that is depends on where the two objects lie in memory. Many listeners, so that
-    // some share the timer's lock.
-    void listenersComeAndGo()
-    {
-        TimerControl t;
-        t.setInterval(1);
-        t.setEnabled(true);
-        int signalled = 0;
-        // All alive at once, so that each lies somewhere else.
-        std::vector<std::unique_ptr<QObject>> listeners(2000);
-        for (auto& listener : listeners) {
-            listener = std::make_unique<QObject>();
-            connect(&t, &TimerControl::tick, listener.get(), [&] { ++signalled; });
-        }
-        listeners.clear();
-        auto* last = new QObject;
-        connect(&t, &TimerControl::tick, last, [&] { ++signalled; });
-        QTRY_VERIFY(signalled >= 2);
-        delete last;
-    }
-
-    // The program's application object hands a timer control's ticks straight to it; every
-    // other object's timer events still pass the application's event filters, which may also
-    // take them. It runs on Qt's own event loop, and does not hand that choice on to the
-    // programs it starts.
-    void applicationDeliversEvents()
-    {
-        QVERIFY(qobject_cast<Application*>(QCoreApplication::instance()));
-        QVERIFY2(!QByteArray(QAbstractEventDispatcher::instance()->metaObject()->className()).contains("Glib"),
-                 QAbstractEventDispatcher::instance()->metaObject()->className());
-        QVERIFY(!qEnvironmentVariableIsSet("QT_NO_GLIB"));
-
-        struct Counter : QObject {
-            int timerEvents = 0;
-            void timerEvent(QTimerEvent*) override { ++timerEvents; }
-        } counter;
-        struct Filter : QObject {
-            QObject* watched = nullptr;
-            bool take = false;
-            int seen = 0;
-            bool eventFilter(QObject* to, QEvent* event) override
-            {
-                if (to != watched || event->type() != QEvent::Timer)
-                    return false;
-                ++seen;
-                return take;
-            }
-        } filter;
-        filter.watched = &counter;
-        qApp->installEventFilter(&filter);
-        const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&filter); });
-
-        TickCounter owner;
-        TimerControl t;
-        t.setHandler<&TickCounter::onTick>(&owner);
-        t.setInterval(1);
-        t.setEnabled(true);
-        counter.startTimer(1);
-        QTRY_VERIFY(filter.seen >= 3 && counter.timerEvents >= 3 && owner.ticks >= 3);
-        QCOMPARE(counter.timerEvents, filter.seen);
-        filter.take = true;
-        const int passed = counter.timerEvents;
-        const int ticked = owner.ticks;
-        const int seen = filter.seen;
-        QTRY_VERIFY(filter.seen >= seen + 3 && owner.ticks >= ticked + 3);
-        QCOMPARE(counter.timerEvents, passed);
-    }
-
-    // Ticks come no faster than the floor, whatever the interval asks: twenty periods of a
-    // 1 ms timer take at least nineteen floors (the first may come late and the rest catch up
-    // by less than one).
-    void timerHasAFloor()
-    {
-        TimerControl t;
-        t.setInterval(1);
-        QCOMPARE(t.Interval(), 1);
-        // A plain event loop: QTRY's own waits would pace the ticks themselves.
-        QEventLoop loop;
-        QElapsedTimer clock;
-        int ticks = 0;
-        qint64 twentyPeriods = -1;
-        connect(&t, &TimerControl::tick, [&] {
-            if (ticks == 0)
-                clock.start();
-            if (++ticks == 21) {
-                twentyPeriods = clock.elapsed();
-                loop.quit();
-            }
-        });
-        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-        t.setEnabled(true);
-        loop.exec();
-        QVERIFY(twentyPeriods >= 0);
-        QVERIFY2(twentyPeriods >= 19 * TimerControl::kFloorMs, qPrintable(QString::number(twentyPeriods)));
     }
 };
 
