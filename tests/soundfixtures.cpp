@@ -23,7 +23,10 @@ Signal tone(double hz, int rate, float amplitude)
     };
 }
 
-bool writeSound(const QByteArray& path, int format, int channels, int rate, std::int64_t frames, const Signal& signal)
+namespace {
+
+bool writeWith(const QByteArray& path, int format, int channels, int rate, std::int64_t frames, const Signal& signal,
+               double compression)
 {
     SF_INFO info {};
     info.samplerate = rate;
@@ -34,6 +37,15 @@ bool writeSound(const QByteArray& path, int format, int channels, int rate, std:
         qWarning("cannot write %s: %s", path.constData(), sf_strerror(nullptr));
         return false;
     }
+    if (compression >= 0) {
+        int mode = SF_BITRATE_MODE_CONSTANT;
+        sf_command(f, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+        if (!sf_command(f, SFC_SET_COMPRESSION_LEVEL, &compression, sizeof compression)) {
+            qWarning("cannot set the compression of %s: %s", path.constData(), sf_strerror(f));
+            sf_close(f);
+            return false;
+        }
+    }
     std::vector<float> buffer(static_cast<size_t>(frames * channels));
     for (std::int64_t i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
@@ -41,6 +53,122 @@ bool writeSound(const QByteArray& path, int format, int channels, int rate, std:
     const sf_count_t written = sf_writef_float(f, buffer.data(), frames);
     sf_close(f);
     return written == frames;
+}
+
+void appendLe(QByteArray* to, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        to->append(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+// Bytes of the MPEG-1 layer III frame whose header starts `frame`, or 0 for anything else.
+int mpeg1Layer3FrameBytes(const unsigned char* frame, qsizetype available)
+{
+    static const int kKbps[16] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 };
+    static const int kRates[4] = { 44100, 48000, 32000, 0 };
+    if (available < 4 || frame[0] != 0xff || (frame[1] & 0xfe) != 0xfa)
+        return 0;
+    const int kbps = kKbps[frame[2] >> 4];
+    const int rate = kRates[(frame[2] >> 2) & 3];
+    if (kbps == 0 || rate == 0)
+        return 0;
+    return 144000 * kbps / rate + ((frame[2] >> 1) & 1);
+}
+
+} // namespace
+
+bool writeSound(const QByteArray& path, int format, int channels, int rate, std::int64_t frames, const Signal& signal)
+{
+    return writeWith(path, format, channels, rate, frames, signal, -1);
+}
+
+bool writeMp3InWav(const QByteArray& path, int kbps, int channels, int rate, std::int64_t frames, const Signal& signal)
+{
+    const QByteArray streamPath = path + ".mp3";
+    // The encoder's compression level runs from 320 kbps at 0 to 32 kbps at 1.
+    const double level = (320.0 - kbps) / (320.0 - 32.0);
+    if (!writeWith(streamPath, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, channels, rate, frames, signal, level))
+        return false;
+    QFile streamFile(QString::fromLocal8Bit(streamPath));
+    if (!streamFile.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray stream = streamFile.readAll();
+    streamFile.close();
+    streamFile.remove();
+    // An ID3v2 tag and the encoder's tag frame have no place in a WAV file's data.
+    if (stream.startsWith("ID3") && stream.size() > 10) {
+        const auto b = reinterpret_cast<const unsigned char*>(stream.constData());
+        stream.remove(0, 10 + (b[6] << 21 | b[7] << 14 | b[8] << 7 | b[9]));
+    }
+    const auto first = reinterpret_cast<const unsigned char*>(stream.constData());
+    const int firstBytes = mpeg1Layer3FrameBytes(first, stream.size());
+    if (firstBytes == 0 || (first[2] >> 4) == 0) {
+        qWarning("%s: the encoder wrote no MPEG-1 layer III stream", path.constData());
+        return false;
+    }
+    const QByteArray head = stream.left(firstBytes);
+    if (head.contains("Info") || head.contains("Xing"))
+        stream.remove(0, firstBytes);
+
+    QByteArray fmt;
+    appendLe(&fmt, 0x55, 2); // MPEG layer III
+    appendLe(&fmt, static_cast<quint32>(channels), 2);
+    appendLe(&fmt, static_cast<quint32>(rate), 4);
+    appendLe(&fmt, static_cast<quint32>(kbps * 125), 4); // bytes a second
+    appendLe(&fmt, 1, 2); // block align
+    appendLe(&fmt, 0, 2); // bits per sample
+    appendLe(&fmt, 12, 2); // extra bytes
+    appendLe(&fmt, 1, 2); // MPEG
+    appendLe(&fmt, 0, 4); // padding as ISO says
+    appendLe(&fmt, static_cast<quint32>(144000 * kbps / rate), 2); // frame size
+    appendLe(&fmt, 1, 2); // frames per block
+    appendLe(&fmt, 1393, 2); // the codec's delay
+    QByteArray chunks = "WAVE";
+    const auto chunk = [&](const char* id, const QByteArray& body) {
+        chunks.append(id, 4);
+        appendLe(&chunks, static_cast<quint32>(body.size()), 4);
+        chunks.append(body);
+        if (body.size() % 2)
+            chunks.append('\0');
+    };
+    QByteArray fact;
+    appendLe(&fact, static_cast<quint32>(frames), 4);
+    chunk("fmt ", fmt);
+    chunk("fact", fact);
+    chunk("data", stream);
+    QByteArray file = "RIFF";
+    appendLe(&file, static_cast<quint32>(chunks.size()), 4);
+    file.append(chunks);
+    QFile out(QString::fromLocal8Bit(path));
+    return out.open(QIODevice::WriteOnly) && out.write(file) == file.size();
+}
+
+bool canEncodeMpeg()
+{
+    SF_INFO info {};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    return sf_format_check(&info) != 0;
+}
+
+std::vector<float> decodedStereo(const QByteArray& path)
+{
+    SF_INFO info {};
+    SNDFILE* f = sf_open(path.constData(), SFM_READ, &info);
+    if (!f)
+        return {};
+    std::vector<float> out;
+    std::vector<float> in(static_cast<size_t>(4096 * info.channels));
+    std::vector<float> stereo(2 * 4096);
+    sf_count_t got = 0;
+    while ((got = sf_readf_float(f, in.data(), 4096)) > 0) {
+        ambrel::mixToStereo(in.data(), info.channels, stereo.data(), got);
+        ambrel::boundSamples(stereo.data(), static_cast<size_t>(got) * 2);
+        out.insert(out.end(), stereo.begin(), stereo.begin() + got * 2);
+    }
+    sf_close(f);
+    return out;
 }
 
 std::vector<float> expectedDeviceSamples(const QByteArray& path, int deviceRate)

@@ -26,6 +26,18 @@ Signal tone(double hz, int rate, float amplitude = 0.5f);
 // Writes `frames` frames of `signal` with libsndfile; returns false (and warns) on failure.
 bool writeSound(const QByteArray& path, int format, int channels, int rate, std::int64_t frames, const Signal& signal);
 
+// An MPEG-1 layer III stream at a constant `kbps` (32 to 320; `rate` 32, 44.1 or 48 kHz),
+// from libsndfile's encoder, inside a WAV file as the system codecs write one: format tag
+// 0x55, a 'fact' chunk, and no tag frame in the data. False (and a warning) when this
+// libsndfile cannot encode MPEG.
+bool writeMp3InWav(const QByteArray& path, int kbps, int channels, int rate, std::int64_t frames, const Signal& signal);
+
+// Whether this libsndfile can write MPEG layer III.
+bool canEncodeMpeg();
+
+// Every frame libsndfile decodes from `path`, mixed to stereo and bounded as the player does.
+std::vector<float> decodedStereo(const QByteArray& path);
+
 // What the device should receive from `path`: the file decoded by libsndfile, mixed to
 // stereo and converted to `deviceRate` by SDL, as interleaved stereo floats.
 std::vector<float> expectedDeviceSamples(const QByteArray& path, int deviceRate);

@@ -7,6 +7,7 @@
 #include "core/playback/mixer.h"
 #include "core/playback/playpath.h"
 #include "core/playback/sdlsoundservice.h"
+#include "memorysource.h"
 #include "soundfixtures.h"
 
 #include <QDir>
@@ -546,7 +547,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QString error;
-        const auto d = Decoder::openMemory(bytes.constData(), size_t(bytes.size()), &error);
+        const auto d = decodeMemory(bytes.constData(), size_t(bytes.size()), &error);
         QVERIFY(!d);
         QVERIFY(!error.isEmpty());
     }
@@ -559,7 +560,7 @@ private slots:
                      44);
         b.append(QByteArray(200, '\x10'));
         QString error;
-        const auto d = Decoder::openMemory(b.constData(), size_t(b.size()), &error);
+        const auto d = decodeMemory(b.constData(), size_t(b.size()), &error);
         if (d) {
             QVERIFY(d->frames() <= 100);
             std::vector<float> out(2 * 1000);
@@ -583,7 +584,7 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         QString error;
-        const auto d = Decoder::openMemory(bytes.constData(), size_t(bytes.size()), &error);
+        const auto d = decodeMemory(bytes.constData(), size_t(bytes.size()), &error);
         if (QFileInfo(path).fileName().startsWith(QStringLiteral("good-")))
             QVERIFY2(d, qPrintable(error));
         if (!d)
@@ -599,6 +600,72 @@ private slots:
         // Never more sound than the bytes can carry (GSM 6.10, the densest, packs about 4.9
         // samples a byte).
         QVERIFY(total * d->channels() <= bytes.size() * 5);
+    }
+
+    // Every compressed WAV flavour plays whole, whatever its density; one whose data was cut
+    // short, its header still claiming the whole sound, plays what is there and stops.
+    void compressedFlavoursPlay_data()
+    {
+        QTest::addColumn<int>("format"); // 0: MPEG layer III inside WAV at `kbps`
+        QTest::addColumn<int>("kbps");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<bool>("cut");
+        const int wav = SF_FORMAT_WAV;
+        const struct {
+            const char* name;
+            int format, kbps, channels, rate;
+        } flavours[] = {
+            { "gsm 6.10 mono 8k", wav | SF_FORMAT_GSM610, 0, 1, 8000 },
+            { "ima adpcm stereo 44.1k", wav | SF_FORMAT_IMA_ADPCM, 0, 2, 44100 },
+            { "ms adpcm mono 22.05k", wav | SF_FORMAT_MS_ADPCM, 0, 1, 22050 },
+            { "mp3 in wav 64 kbps stereo 44.1k", 0, 64, 2, 44100 },
+            { "mp3 in wav 64 kbps mono 48k", 0, 64, 1, 48000 },
+            { "mp3 in wav 128 kbps stereo 44.1k", 0, 128, 2, 44100 },
+            { "mp3 in wav 320 kbps stereo 44.1k", 0, 320, 2, 44100 },
+        };
+        for (const auto& f : flavours)
+            for (bool cut : { false, true })
+                QTest::addRow("%s%s", f.name, cut ? ", cut short" : "")
+                    << f.format << f.kbps << f.channels << f.rate << cut;
+    }
+    void compressedFlavoursPlay()
+    {
+        QFETCH(int, format);
+        QFETCH(int, kbps);
+        QFETCH(int, channels);
+        QFETCH(int, rate);
+        QFETCH(bool, cut);
+        if (kbps && !fixtures::canEncodeMpeg())
+            QSKIP("this libsndfile has no MPEG codec");
+        const QByteArray path = file("compressed.wav");
+        const std::int64_t frames = rate; // one second
+        if (kbps)
+            QVERIFY(fixtures::writeMp3InWav(path, kbps, channels, rate, frames, fixtures::tone(440, rate)));
+        else
+            QVERIFY(fixtures::writeSound(path, format, channels, rate, frames, fixtures::tone(440, rate)));
+        if (cut) {
+            QFile f(QString::fromLocal8Bit(path));
+            QVERIFY(f.resize(f.size() / 2));
+        }
+        const std::vector<float> expected = fixtures::decodedStereo(path);
+        QVERIFY(!expected.empty());
+
+        QString error;
+        const auto d = Decoder::openFile(path, &error);
+        QVERIFY2(d, qPrintable(error));
+        std::vector<float> got;
+        std::vector<float> chunk(2 * 4096);
+        for (std::int64_t n = 0; (n = d->readStereo(chunk.data(), 4096)) > 0;)
+            got.insert(got.end(), chunk.begin(), chunk.begin() + n * 2);
+        QCOMPARE(d->readStereo(chunk.data(), 4096), std::int64_t(0));
+        QCOMPARE(got.size(), expected.size());
+        QVERIFY(got == expected);
+        const auto played = std::int64_t(got.size() / 2);
+        if (cut)
+            QVERIFY2(played > frames / 4 && played < frames * 3 / 4, qPrintable(QString::number(played)));
+        else // the whole sound, give or take the codec's delay and last frame
+            QVERIFY2(std::abs(played - frames) < 3 * 1152, qPrintable(QString::number(played)));
     }
 
     void fileChecks()

@@ -3,7 +3,7 @@
 // libFuzzer harness over the sound service's open-and-decode path: whatever the bytes, the
 // decoder either refuses them or yields bounded, finite stereo samples, and the rate
 // converter takes what it yields.
-#include "core/playback/decoder.h"
+#include "../memorysource.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -15,7 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     QString error;
-    auto decoder = ambrel::Decoder::openMemory(data, size, &error);
+    auto decoder = decodeMemory(data, size, &error);
     if (!decoder)
         return 0;
     SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_F32SYS, 2, decoder->sampleRate(), AUDIO_F32SYS, 2, 48000);

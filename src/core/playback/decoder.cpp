@@ -6,11 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
+#include <vector>
 
 namespace ambrel {
 
@@ -21,79 +17,52 @@ constexpr int kMinRate = 1000;
 constexpr int kMaxRate = 768000;
 constexpr std::int64_t kChunkFrames = 4096;
 
-SNDFILE* asFile(void* p)
-{
-    return static_cast<SNDFILE*>(p);
-}
-
-// Bytes one sample takes at least in the file, or 0 where the format gives no fixed bound.
+// The fewest bytes one sample can take in `format`, or 0 where its coding sets no floor. For
+// a compressed coding this is its densest form with some room to spare, so that no real file
+// is ever cut.
 double minBytesPerSample(int format)
 {
+    // Lossless and perceptual coders compress whatever their subtype says.
     const int container = format & SF_FORMAT_TYPEMASK;
-    // Containers that compress whatever their subtype says: no bound from the file's size.
-    if (container == SF_FORMAT_FLAC || container == SF_FORMAT_OGG || container == SF_FORMAT_MPEG)
+    if (container == SF_FORMAT_FLAC || container == SF_FORMAT_OGG)
         return 0;
     switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_S8:
     case SF_FORMAT_PCM_U8:
     case SF_FORMAT_ULAW:
-    case SF_FORMAT_ALAW: return 1;
-    case SF_FORMAT_PCM_16: return 2;
+    case SF_FORMAT_ALAW:
+    case SF_FORMAT_DPCM_8: return 1;
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_DPCM_16: return 2;
     case SF_FORMAT_PCM_24: return 3;
     case SF_FORMAT_PCM_32:
     case SF_FORMAT_FLOAT: return 4;
     case SF_FORMAT_DOUBLE: return 8;
-    default: break;
+    // ADPCM: a fixed number of bits a sample, plus block headers.
+    case SF_FORMAT_G723_40: return 0.6;
+    case SF_FORMAT_IMA_ADPCM:
+    case SF_FORMAT_MS_ADPCM:
+    case SF_FORMAT_VOX_ADPCM:
+    case SF_FORMAT_G721_32:
+    case SF_FORMAT_NMS_ADPCM_32: return 0.45;
+    case SF_FORMAT_G723_24:
+    case SF_FORMAT_NMS_ADPCM_24: return 0.35;
+    case SF_FORMAT_NMS_ADPCM_16: return 0.24;
+    // GSM 6.10: 65 bytes for 320 samples in WAV, 33 for 160 elsewhere.
+    case SF_FORMAT_GSM610: return 0.2;
+    // MPEG layers I to III: at their lowest bitrate and highest rate for it, a frame of
+    // 24 bytes carries 576 stereo frames.
+    case SF_FORMAT_MPEG_LAYER_I:
+    case SF_FORMAT_MPEG_LAYER_II:
+    case SF_FORMAT_MPEG_LAYER_III: return 1.0 / 64;
+    default: return 0;
     }
-    // Compressed WAV flavours: GSM 6.10, the densest, packs 320 samples into 65 bytes.
-    if (container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX || container == SF_FORMAT_RF64)
-        return 65.0 / 320.0 * 0.9;
-    return 0;
 }
 
-// A buffer the caller keeps alive.
-class MemorySource final : public Decoder::Source
+// libsndfile's virtual I/O over a SoundSource.
+SoundSource* asSource(void* user)
 {
-public:
-    MemorySource(const void* data, std::size_t size)
-        : m_data(static_cast<const unsigned char*>(data))
-        , m_size(static_cast<std::int64_t>(size))
-    {
-    }
-    std::int64_t size() override { return m_size; }
-    std::int64_t seek(std::int64_t offset, int whence) override
-    {
-        std::int64_t base = 0;
-        if (whence == SEEK_CUR)
-            base = m_pos;
-        else if (whence == SEEK_END)
-            base = m_size;
-        // libsndfile passes header numbers through unchecked: a seek may be anywhere.
-        std::int64_t target = 0;
-        if (__builtin_add_overflow(base, offset, &target) || target < 0 || target > m_size)
-            return -1;
-        m_pos = target;
-        return m_pos;
-    }
-    std::int64_t read(void* into, std::int64_t count) override
-    {
-        const std::int64_t n = std::max<std::int64_t>(0, std::min(count, m_size - m_pos));
-        if (n > 0)
-            std::memcpy(into, m_data + m_pos, static_cast<size_t>(n));
-        m_pos += n;
-        return n;
-    }
-    std::int64_t tell() override { return m_pos; }
-
-private:
-    const unsigned char* m_data;
-    std::int64_t m_size;
-    std::int64_t m_pos = 0;
-};
-
-Decoder::Source* asSource(void* user)
-{
-    return static_cast<Decoder::Source*>(user);
+    return static_cast<SoundSource*>(user);
 }
 
 sf_count_t sourceLength(void* user)
@@ -123,45 +92,45 @@ sf_count_t sourceTell(void* user)
 
 } // namespace
 
-Decoder::~Decoder()
+struct Decoder::Stream {
+    ~Stream()
+    {
+        if (file)
+            sf_close(file);
+    }
+    std::unique_ptr<SoundSource> source; // outlives `file`, which reads it
+    SNDFILE* file = nullptr;
+    std::vector<float> scratch;
+};
+
+Decoder::Decoder()
+    : m_stream(std::make_unique<Stream>())
 {
-    if (m_file)
-        sf_close(asFile(m_file));
-#ifndef _WIN32
-    if (m_fd >= 0)
-        ::close(m_fd);
-#endif
 }
 
-std::unique_ptr<Decoder> Decoder::openMemory(const void* data, std::size_t size, QString* error)
+Decoder::~Decoder() = default;
+
+std::unique_ptr<Decoder> Decoder::openFile(const QByteArray& path, QString* error)
 {
-    return openSource(std::make_unique<MemorySource>(data, size), error);
+    std::unique_ptr<SoundSource> source = openSoundFile(path, error);
+    if (!source)
+        return nullptr;
+    return open(std::move(source), error);
 }
 
-std::unique_ptr<Decoder> Decoder::openSource(std::unique_ptr<Source> source, QString* error)
+std::unique_ptr<Decoder> Decoder::open(std::unique_ptr<SoundSource> source, QString* error)
 {
     std::unique_ptr<Decoder> d(new Decoder);
-    d->m_source = std::move(source);
-    const std::int64_t size = d->m_source->size();
+    Stream& s = *d->m_stream;
+    s.source = std::move(source);
+    const std::int64_t byteSize = s.source->size();
     SF_VIRTUAL_IO io { sourceLength, sourceSeek, sourceRead, sourceWrite, sourceTell };
     SF_INFO info {};
-    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, d->m_source.get());
-    if (!file) {
+    s.file = sf_open_virtual(&io, SFM_READ, &info, s.source.get());
+    if (!s.file) {
         *error = QString::fromLocal8Bit(sf_strerror(nullptr));
         return nullptr;
     }
-    return finishOpen(std::move(d), file, &info, size, error);
-}
-
-std::unique_ptr<Decoder> Decoder::finishOpen(std::unique_ptr<Decoder> d, void* sndfile, const void* infoPtr,
-                                             std::int64_t byteSize, QString* error)
-{
-    const SF_INFO& info = *static_cast<const SF_INFO*>(infoPtr);
-    d->m_file = sndfile;
-    d->m_channels = info.channels;
-    d->m_sampleRate = info.samplerate;
-    d->m_frames = info.frames;
-
     if (info.channels < 1 || info.channels > kMaxChannels) {
         *error = QStringLiteral("unsupported channel count %1").arg(info.channels);
         return nullptr;
@@ -170,36 +139,38 @@ std::unique_ptr<Decoder> Decoder::finishOpen(std::unique_ptr<Decoder> d, void* s
         *error = QStringLiteral("unsupported sample rate %1").arg(info.samplerate);
         return nullptr;
     }
-    if (info.frames <= 0) {
+    std::int64_t frames = info.frames;
+    const double perSample = minBytesPerSample(info.format);
+    if (perSample > 0)
+        frames = std::min<std::int64_t>(
+            frames, static_cast<std::int64_t>(static_cast<double>(byteSize) / (perSample * info.channels)));
+    if (frames <= 0) {
         *error = QStringLiteral("the file holds no sound");
         return nullptr;
     }
-    const double perSample = minBytesPerSample(info.format);
-    if (perSample > 0) {
-        const double claimed = static_cast<double>(info.frames) * info.channels * perSample;
-        if (claimed > static_cast<double>(byteSize)) {
-            *error = QStringLiteral("the header claims more sound than the file holds");
-            return nullptr;
-        }
-    }
-    d->m_scratch.resize(static_cast<size_t>(kChunkFrames * info.channels));
+    d->m_channels = info.channels;
+    d->m_sampleRate = info.samplerate;
+    d->m_frames = d->m_left = frames;
+    s.scratch.resize(static_cast<size_t>(kChunkFrames * info.channels));
     return d;
 }
 
 std::int64_t Decoder::readStereo(float* out, std::int64_t frames)
 {
     std::int64_t done = 0;
+    frames = std::min(frames, m_left);
     while (done < frames) {
         const sf_count_t want = std::min(frames - done, kChunkFrames);
-        const sf_count_t got = sf_readf_float(asFile(m_file), m_scratch.data(), want);
+        const sf_count_t got = sf_readf_float(m_stream->file, m_stream->scratch.data(), want);
         if (got <= 0)
             break;
-        mixToStereo(m_scratch.data(), m_channels, out + done * 2, got);
+        mixToStereo(m_stream->scratch.data(), m_channels, out + done * 2, got);
         boundSamples(out + done * 2, static_cast<std::size_t>(got) * 2);
         done += got;
         if (got < want)
             break;
     }
+    m_left -= done;
     return done;
 }
 

@@ -8,12 +8,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace ambrel {
 
-// One sound file opened for streaming through libsndfile, with the sanity checks that its
-// header numbers need before they are trusted. Reads come out as interleaved stereo floats.
+// The bytes of one sound file as a decoder reads them. `whence` is SEEK_SET, SEEK_CUR or
+// SEEK_END.
+class SoundSource
+{
+public:
+    virtual ~SoundSource() = default;
+    virtual std::int64_t size() = 0;
+    // The new position, or -1 (and the position unchanged) for one the source cannot take.
+    virtual std::int64_t seek(std::int64_t offset, int whence) = 0;
+    virtual std::int64_t read(void* into, std::int64_t count) = 0;
+    virtual std::int64_t tell() = 0;
+};
+
+// Opens a regular file for reading; folders, FIFOs and devices are refused without blocking.
+// The path is native: the file system's bytes on POSIX, WTF-8 on Windows. Each platform
+// implements it in its own folder (platform/<name>/soundfile.cpp).
+std::unique_ptr<SoundSource> openSoundFile(const QByteArray& path, QString* error);
+
+// One sound file opened for streaming through libsndfile. The header's numbers are checked
+// before they are trusted: a header that claims more sound than the bytes can hold plays
+// what the bytes hold and stops. Reads come out as interleaved stereo floats.
 class Decoder
 {
 public:
@@ -21,26 +39,9 @@ public:
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 
-    // Bytes that libsndfile reads through its virtual I/O.
-    class Source
-    {
-    public:
-        virtual ~Source() = default;
-        virtual std::int64_t size() = 0;
-        // The new position, or -1 (and the position unchanged) for one outside the bytes.
-        virtual std::int64_t seek(std::int64_t offset, int whence) = 0;
-        virtual std::int64_t read(void* into, std::int64_t count) = 0;
-        virtual std::int64_t tell() = 0;
-    };
-
-    // Opens a regular file (folders, FIFOs and devices are refused without blocking). The
-    // path is native: the file system's bytes on POSIX, WTF-8 on Windows. Each platform
-    // implements it in its own folder (platform/<name>/soundfile.cpp).
+    // The file at `path` (see openSoundFile).
     static std::unique_ptr<Decoder> openFile(const QByteArray& path, QString* error);
-    // Decodes from memory the caller keeps alive; used by the fuzzer and tests.
-    static std::unique_ptr<Decoder> openMemory(const void* data, std::size_t size, QString* error);
-    // Decodes from a source of its own.
-    static std::unique_ptr<Decoder> openSource(std::unique_ptr<Source> source, QString* error);
+    static std::unique_ptr<Decoder> open(std::unique_ptr<SoundSource> source, QString* error);
 
     int channels() const { return m_channels; }
     int sampleRate() const { return m_sampleRate; }
@@ -51,17 +52,14 @@ public:
     std::int64_t readStereo(float* out, std::int64_t frames);
 
 private:
-    Decoder() = default;
-    static std::unique_ptr<Decoder> finishOpen(std::unique_ptr<Decoder> d, void* sndfile, const void* info,
-                                               std::int64_t byteSize, QString* error);
+    struct Stream; // libsndfile's handle on the source, and the buffer it decodes into
+    Decoder();
 
-    void* m_file = nullptr; // SNDFILE*
-    int m_fd = -1;
+    std::unique_ptr<Stream> m_stream;
     int m_channels = 0;
     int m_sampleRate = 0;
     std::int64_t m_frames = 0;
-    std::vector<float> m_scratch;
-    std::unique_ptr<Source> m_source;
+    std::int64_t m_left = 0; // frames still to read
 };
 
 // Mixes interleaved frames of `channels` channels down (or up) to stereo. Mono goes to both
@@ -71,8 +69,8 @@ private:
 void mixToStereo(const float* in, int channels, float* out, std::int64_t frames);
 
 // What a float file holds is not always a sound: samples that are not finite become silence
-// (NaN can silence a sound server's own processing for every program), the rest is clamped
-// to full scale.
+// (a sound server's own processing can go silent for every program on one NaN), the rest is
+// clamped to full scale.
 void boundSamples(float* samples, std::size_t count);
 
 } // namespace ambrel

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 
-// Sound files on POSIX, opened by their bytes and handed to libsndfile as a descriptor.
+// Sound files on POSIX, opened by their bytes and read through their descriptor.
 #include "core/playback/decoder.h"
-
-#include <sndfile.h>
 
 #include <cerrno>
 #include <cstring>
@@ -14,7 +12,51 @@
 
 namespace ambrel {
 
-std::unique_ptr<Decoder> Decoder::openFile(const QByteArray& path, QString* error)
+namespace {
+
+class FileSource final : public SoundSource
+{
+public:
+    FileSource(int fd, std::int64_t size)
+        : m_fd(fd)
+        , m_size(size)
+    {
+    }
+    ~FileSource() override { ::close(m_fd); }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    std::int64_t size() override { return m_size; }
+    std::int64_t seek(std::int64_t offset, int whence) override
+    {
+        // Before the start is an error for the system too; past the end is allowed there and
+        // simply reads nothing.
+        return ::lseek(m_fd, offset, whence);
+    }
+    std::int64_t read(void* into, std::int64_t count) override
+    {
+        std::int64_t done = 0;
+        auto* out = static_cast<char*>(into);
+        while (done < count) {
+            const ssize_t got = ::read(m_fd, out + done, static_cast<size_t>(count - done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        return done;
+    }
+    std::int64_t tell() override { return ::lseek(m_fd, 0, SEEK_CUR); }
+
+private:
+    int m_fd;
+    std::int64_t m_size;
+};
+
+} // namespace
+
+std::unique_ptr<SoundSource> openSoundFile(const QByteArray& path, QString* error)
 {
     // O_NONBLOCK so that a FIFO named like a sound file cannot hang the open; the type check
     // is made on the open descriptor, so nothing can be swapped in between.
@@ -33,17 +75,7 @@ std::unique_ptr<Decoder> Decoder::openFile(const QByteArray& path, QString* erro
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-
-    SF_INFO info {};
-    // The descriptor stays ours: libsndfile's own close on a failed open is not relied upon.
-    std::unique_ptr<Decoder> d(new Decoder);
-    d->m_fd = fd;
-    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
-    if (!file) {
-        *error = QString::fromLocal8Bit(sf_strerror(nullptr));
-        return nullptr;
-    }
-    return finishOpen(std::move(d), file, &info, st.st_size, error);
+    return std::make_unique<FileSource>(fd, st.st_size);
 }
 
 } // namespace ambrel

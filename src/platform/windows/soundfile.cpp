@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 
-// Sound files on Windows, opened by their wide names and read through libsndfile's virtual
-// I/O, so that every name that lists also plays.
+// Sound files on Windows, opened by their wide names, so that every name that lists also
+// plays, and read through their handle.
 #include "core/playback/decoder.h"
 
 #include "platform/windows/winapi.h"
@@ -13,7 +13,7 @@ namespace ambrel {
 
 namespace {
 
-class FileSource final : public Decoder::Source
+class FileSource final : public SoundSource
 {
 public:
     FileSource(HANDLE file, std::int64_t size)
@@ -60,7 +60,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Decoder> Decoder::openFile(const QByteArray& path, QString* error)
+std::unique_ptr<SoundSource> openSoundFile(const QByteArray& path, QString* error)
 {
     failCriticalErrorsOnThisThread();
     // Opening a folder fails without FILE_FLAG_BACKUP_SEMANTICS; pipes and character devices
@@ -83,7 +83,7 @@ std::unique_ptr<Decoder> Decoder::openFile(const QByteArray& path, QString* erro
         CloseHandle(file);
         return nullptr;
     }
-    return openSource(std::make_unique<FileSource>(file, size.QuadPart), error);
+    return std::make_unique<FileSource>(file, size.QuadPart);
 }
 
 } // namespace ambrel
