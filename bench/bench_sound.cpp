@@ -55,7 +55,7 @@ struct Waiter {
         ambrel::PlayReport found;
         cv.wait_for(l, std::chrono::seconds(10), [&] {
             for (const auto& r : reports)
-                if (r.request == id && r.outcome == o) {
+                if (r.request.id == id && r.outcome == o) {
                     found = r;
                     return true;
                 }
@@ -100,7 +100,8 @@ int main()
             service.play(path.constData(), ambrel::SND_ASYNC);
             const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
             const ambrel::PlayReport started = waiter.waitFor(++id, ambrel::PlayOutcome::Started);
-            const double firstMs = std::chrono::duration<double, std::milli>(started.when - started.requested).count();
+            const double firstMs
+                = std::chrono::duration<double, std::milli>(started.when - started.request.requested).count();
             (big ? callLarge : callSmall).push_back(us);
             (big ? firstLarge : firstSmall).push_back(firstMs);
             if (big) { // stop it with a short sound, and let that end
@@ -108,7 +109,7 @@ int main()
                 service.play(small.constData(), ambrel::SND_ASYNC);
                 const ambrel::PlayReport replacing = waiter.waitFor(++id, ambrel::PlayOutcome::Started);
                 firstReplacing.push_back(
-                    std::chrono::duration<double, std::milli>(replacing.when - replacing.requested).count());
+                    std::chrono::duration<double, std::milli>(replacing.when - replacing.request.requested).count());
                 waiter.waitFor(id, ambrel::PlayOutcome::Finished);
             } else {
                 waiter.waitFor(id, ambrel::PlayOutcome::Finished);

@@ -13,6 +13,22 @@ class PrivatePulse : public PrivateServer
 public:
     static constexpr const char* kSink = "ambrel_test";
 
+    PrivatePulse() = default;
+    ~PrivatePulse() { resume(); }
+
+    // Stops the server as a hung one is: its socket stays, and nothing on it is answered.
+    void pause()
+    {
+        if (!m_paused && m_server.state() == QProcess::Running)
+            m_paused = ::kill(static_cast<pid_t>(m_server.processId()), SIGSTOP) == 0;
+    }
+    void resume()
+    {
+        if (m_paused)
+            ::kill(static_cast<pid_t>(m_server.processId()), SIGCONT);
+        m_paused = false;
+    }
+
     bool start(QString* why)
     {
         QProcessEnvironment env = privateEnvironment();
@@ -56,4 +72,7 @@ public:
 
     QString socket() const { return m_dir.filePath(QStringLiteral("native")); }
     QByteArray serverString() const { return "unix:" + QFile::encodeName(socket()); }
+
+private:
+    bool m_paused = false;
 };

@@ -79,7 +79,7 @@ public:
     {
         std::vector<ambrel::PlayOutcome> out;
         for (const ambrel::PlayReport& r : all())
-            if (r.request == request)
+            if (r.request.id == request)
                 out.push_back(r.outcome);
         return out;
     }

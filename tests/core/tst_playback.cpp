@@ -290,22 +290,19 @@ QString outcomeName(PlayOutcome o)
     return QStringLiteral("?");
 }
 
-// Every request has exactly one final outcome, after its Started if it has one; the final
-// outcomes come in the order of the requests, and no request's Started comes before the
-// final outcome of the one before it.
+// Every request has exactly one final outcome and nothing after it, and at most one
+// Started, before the final one.
 void checkReportOrder(const std::vector<PlayReport>& reports, std::uint64_t requests)
 {
-    std::uint64_t finalised = 0; // requests 1..finalised have their final outcome
     std::vector<int> finals(requests + 1, 0);
+    std::vector<int> starts(requests + 1, 0);
     for (const PlayReport& r : reports) {
-        const QString what = QStringLiteral("%1 of request %2").arg(outcomeName(r.outcome)).arg(r.request);
-        QVERIFY2(r.request >= 1 && r.request <= requests, qPrintable(what));
-        QVERIFY2(r.request == finalised + 1,
-                 qPrintable(what + QStringLiteral(" while request %1 has not ended").arg(finalised + 1)));
-        if (isFinal(r.outcome)) {
-            ++finals[r.request];
-            finalised = r.request;
-        }
+        const std::uint64_t id = r.request.id;
+        const QString what = QStringLiteral("%1 of request %2").arg(outcomeName(r.outcome)).arg(id);
+        QVERIFY2(id >= 1 && id <= requests, qPrintable(what));
+        QVERIFY2(finals[id] == 0, qPrintable(what + QStringLiteral(" after its end")));
+        ++(isFinal(r.outcome) ? finals : starts)[id];
+        QVERIFY2(starts[id] <= 1, qPrintable(what + QStringLiteral(" again")));
     }
     for (std::uint64_t i = 1; i <= requests; ++i)
         QVERIFY2(finals[i] == 1, qPrintable(QStringLiteral("request %1 ended %2 times").arg(i).arg(finals[i])));
@@ -963,13 +960,13 @@ private slots:
         const std::vector<PlayReport> all = reports.all();
         checkReportOrder(all, 2);
         const auto oldEnd = std::find_if(all.begin(), all.end(), [](const PlayReport& r) {
-            return r.request == 1 && r.outcome == PlayOutcome::Replaced;
+            return r.request.id == 1 && r.outcome == PlayOutcome::Replaced;
         });
         const auto newRequest
-            = std::find_if(all.begin(), all.end(), [](const PlayReport& r) { return r.request == 2; });
+            = std::find_if(all.begin(), all.end(), [](const PlayReport& r) { return r.request.id == 2; });
         QVERIFY(oldEnd != all.end() && newRequest != all.end());
         if (opens)
-            QVERIFY2(oldEnd->when - newRequest->requested >= options.replaceWait,
+            QVERIFY2(oldEnd->when - newRequest->request.requested >= options.replaceWait,
                      "the old sound ended before the wait was over");
         else
             QVERIFY2(oldEnd->when >= answered, "the old sound ended before the new file had failed");
@@ -1084,7 +1081,7 @@ private slots:
     }
 
     // Each row is a sequence of play requests and other steps; every request must come to
-    // exactly one end, in order, and each request's reports must be one of those allowed.
+    // exactly one end, and each request's reports must be one of those allowed.
     //   play long|short|bad|stuck   a 3 s tone, a 0.1 s tone, a file that is no sound, an
     //                               open that never answers
     //   started N, final N          wait until request N has started or ended
@@ -1098,8 +1095,9 @@ private slots:
             << QStringList { "play short", "final 1" } << QStringList { "Started Finished" };
         QTest::newRow("replaced while it plays") << QStringList { "play long", "started 1", "play short", "final 2" }
                                                  << QStringList { "Started Replaced", "Started Finished" };
-        QTest::newRow("a newer one that is no sound") << QStringList { "play long", "started 1", "play bad", "final 2" }
-                                                      << QStringList { "Started Replaced", "NotPlayable" };
+        QTest::newRow("a newer one that is no sound")
+            << QStringList { "play long", "started 1", "play bad", "final 2", "final 1" }
+            << QStringList { "Started Replaced", "NotPlayable" };
         QTest::newRow("a burst") << QStringList { "play short", "play short", "play short", "play short", "final 4" }
                                  << QStringList { "Replaced|Started Replaced", "Replaced|Started Replaced",
                                                   "Replaced|Started Replaced", "Started Finished" };
@@ -1218,7 +1216,7 @@ private slots:
         const std::vector<PlayReport> all = reports.all();
         QStringList got;
         for (const PlayReport& r : all)
-            got << QStringLiteral("%1:%2").arg(r.request).arg(outcomeName(r.outcome));
+            got << QStringLiteral("%1:%2").arg(r.request.id).arg(outcomeName(r.outcome));
         QCOMPARE(requests, std::uint64_t(expected.size()));
         for (std::uint64_t i = 1; i <= requests; ++i) {
             QStringList mine;

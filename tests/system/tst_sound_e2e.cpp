@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 
 // The real sound service through a real sound server: a private PulseAudio with a null
-// sink, whose monitor is recorded with parec while two sounds are played.
+// sink, whose monitor is recorded with parec while two sounds are played; the server gone
+// away while a sound plays; and the server stopped, which must not keep a program alive.
 #include "core/playback/sdlsoundservice.h"
 #include "privatepulse.h"
 #include "soundfixtures.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -14,9 +16,35 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdio>
 
 using namespace ambrel;
+using namespace std::chrono_literals;
 using fixtures::Span;
+
+namespace {
+
+// Reads the child's lines until one starts with `what`; false when the child ended or
+// `timeout` ran out first.
+bool waitForLine(QProcess& child, const QByteArray& what, std::chrono::milliseconds timeout, QByteArray* seen)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeout.count()) {
+        while (child.canReadLine()) {
+            const QByteArray line = child.readLine();
+            *seen += line;
+            if (line.startsWith(what))
+                return true;
+        }
+        if (child.state() == QProcess::NotRunning)
+            return false;
+        child.waitForReadyRead(50);
+    }
+    return false;
+}
+
+} // namespace
 
 class TestSoundEndToEnd : public QObject
 {
@@ -129,6 +157,69 @@ private slots:
         qputenv("PULSE_SERVER", second.serverString());
         service.play(tone.constData(), SND_ASYNC);
         QVERIFY(waitFor(PlayOutcome::Started, 2));
+    }
+
+    // The server stops answering while a sound plays (a process stopped, a hung server):
+    // the service's end still comes back at once, and a program whose service ended so
+    // ends too. The service ends in a child process, which the test watches.
+    void serverStuckHoldsNoProgram()
+    {
+        PrivatePulse pulse;
+        QString why;
+        QVERIFY2(pulse.start(&why), qPrintable(why));
+        QTemporaryDir dir;
+        const QByteArray tone = QFile::encodeName(dir.filePath(QStringLiteral("long.wav")));
+        QVERIFY(fixtures::writeSound(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000 * 20,
+                                     fixtures::tone(300, 48000)));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PULSE_SERVER"), QString::fromLocal8Bit(pulse.serverString()));
+        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("pulseaudio"));
+        env.insert(QStringLiteral("AMBREL_STUCK_SOUND"), QString::fromLocal8Bit(tone));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("childPlaysAndEnds") });
+        QVERIFY(child.waitForStarted());
+        const auto stopChild = qScopeGuard([&] {
+            pulse.resume();
+            if (child.state() != QProcess::NotRunning) {
+                child.kill();
+                child.waitForFinished();
+            }
+        });
+        QByteArray seen;
+        QVERIFY2(waitForLine(child, "playing", 20s, &seen), seen.constData());
+        pulse.pause();
+        QThread::msleep(300); // the output's buffer runs full, and its thread waits on the server
+        child.write("\n");
+        QElapsedTimer ending;
+        ending.start();
+        QVERIFY2(waitForLine(child, "ended", 5s, &seen), seen.constData());
+        qInfo("the service ended %lld ms after it was asked to", static_cast<long long>(ending.elapsed()));
+        const bool exited = child.waitForFinished(5000);
+        seen += child.readAll();
+        QVERIFY2(exited, "the program did not end with its sound server stuck");
+        qInfo("the program ended %lld ms after it was asked to", static_cast<long long>(ending.elapsed()));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.exitCode() == 0, seen.constData());
+    }
+    void childPlaysAndEnds()
+    {
+        const QByteArray path = qgetenv("AMBREL_STUCK_SOUND");
+        if (path.isEmpty())
+            QSKIP("run by serverStuckHoldsNoProgram");
+        fixtures::Reports reports;
+        SdlSoundService::Options options;
+        options.onReport = reports.sink();
+        auto service = std::make_unique<SdlSoundService>(options);
+        service->play(path.constData(), SND_ASYNC);
+        QVERIFY(reports.waitFor(1, PlayOutcome::Started));
+        QThread::msleep(300);
+        std::printf("playing\n");
+        std::fflush(stdout);
+        while (std::getchar() != '\n') { }
+        service.reset();
+        std::printf("ended\n");
+        std::fflush(stdout);
     }
 };
 

@@ -10,6 +10,13 @@
 
 namespace ambrel {
 
+// One call of play(), as the sound service keeps it from the call until its final report.
+struct PlayRequest {
+    std::uint64_t id = 0; // 1 for the first play of the service, counting up
+    QByteArray path;
+    std::chrono::steady_clock::time_point requested;
+};
+
 // What became of one play request, as the sound service tells it to whoever listens.
 enum class PlayOutcome {
     Started, // the first frames reached the device
@@ -22,11 +29,9 @@ enum class PlayOutcome {
 };
 
 struct PlayReport {
-    std::uint64_t request = 0; // 1 for the first play of the service, counting up
-    QByteArray path;
+    PlayRequest request;
     PlayOutcome outcome = PlayOutcome::Started;
     QString detail;
-    std::chrono::steady_clock::time_point requested;
     std::chrono::steady_clock::time_point when;
 };
 

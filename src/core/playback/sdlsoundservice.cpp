@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -166,74 +165,76 @@ private:
 // One play request from the moment its sound is handed to the mixer: the worker's rate
 // converter and its source, and the ring and flags it shares with the mixer.
 struct Voice final : MixerVoice {
-    Voice()
+    Voice(PlayRequest r, std::shared_ptr<Source> s)
         : MixerVoice(kRingFrames)
+        , request(std::move(r))
+        , source(std::move(s))
     {
     }
     ~Voice() override
     {
         if (stream)
             SDL_FreeAudioStream(stream);
-        if (source)
-            source->abandon();
+        source->abandon();
     }
 
-    std::uint64_t request = 0;
-    QByteArray path;
-    SteadyClock::time_point requested;
+    PlayRequest request;
     std::shared_ptr<Source> source;
     SDL_AudioStream* stream = nullptr;
     bool inputDone = false; // the source has given its last frame
     bool startReported = false;
 };
 
+// A request whose file is being opened, before its sound is handed to the mixer.
+struct Opening {
+    PlayRequest request;
+    std::shared_ptr<Source> source;
+};
+
+// How long the service's end waits for the worker to close the device. A sound server that
+// has stopped answering can hold the worker there for good; the program must end all the
+// same, well within a second of its window closing.
+constexpr auto kEndWait = std::chrono::milliseconds(750);
+
 } // namespace
 
 // Three threads share this: the caller of play() and the other public members, the worker
 // (run() and everything it calls), and SDL's audio callback. Each group of members below
-// says whose it is.
+// says whose it is. The worker holds a share of it, so that a worker the service's end
+// could not wait for keeps what it uses.
 struct SdlSoundService::Impl {
-    Options options; // set before the worker starts, read-only after
+    Options options; // set before the worker starts, read-only after (but onReport: below)
 
     // The caller's and the worker's, under `mutex`; the sources ring it too.
     std::shared_ptr<Doorbell> bell = std::make_shared<Doorbell>();
     std::mutex& mutex = bell->mutex;
     std::condition_variable& wake = bell->wake;
     bool stop = false;
-    bool hasRequest = false;
-    QByteArray requestPath;
-    std::uint64_t requestId = 0;
-    SteadyClock::time_point requestTime;
+    std::optional<PlayRequest> pending; // the newest request, not yet picked up
+    std::vector<PlayRequest> superseded; // replaced before the worker picked them up
     std::uint64_t lastRequestId = 0;
     bool workerBusy = false;
     bool closeRequested = false;
-    std::condition_variable closeDone;
-    struct Superseded {
-        std::uint64_t id;
-        QByteArray path;
-        SteadyClock::time_point requested;
-    };
-    std::vector<Superseded> superseded;
+    bool workerEnded = false; // the worker has closed everything and returns
+    std::condition_variable closed; // closeRequested cleared, or workerEnded set
     // Written by the worker, read by the caller without a lock.
     std::atomic<bool> noDevice { false };
     std::atomic<int> openedRate { 0 };
+
+    // The worker reports under `reportMutex`; once the service has ended without it, it
+    // reports nothing more.
+    std::mutex reportMutex;
+    bool silenced = false;
 
     // The worker's alone.
     SDL_AudioDeviceID device = 0;
     SDL_AudioSpec have {};
     bool audioInitialised = false;
     std::vector<Voice*> live; // handed to the callback, not yet reaped
-    // The request whose file is being opened, before its sound is handed over.
-    std::shared_ptr<Source> opening;
-    std::uint64_t openingId = 0;
-    QByteArray openingPath;
-    SteadyClock::time_point openingRequested;
+    std::optional<Opening> opening;
     // What plays waits for a newer request's file since this request time; no value when
     // nothing waits.
     std::optional<SteadyClock::time_point> waitingSince;
-    // Reports wait here until every older request has had its final one.
-    std::uint64_t nextToEnd = 1;
-    std::map<std::uint64_t, std::vector<PlayReport>> held;
     SteadyClock::time_point lastActive = SteadyClock::now();
     std::vector<float> decodeBuffer = std::vector<float>(kDecodeFrames * 2);
     std::vector<float> transferBuffer = std::vector<float>(kTransferFrames * 2);
@@ -244,42 +245,12 @@ struct SdlSoundService::Impl {
 
     std::thread worker;
 
-    void report(const Voice& v, PlayOutcome outcome, const QString& detail = {})
+    void report(const PlayRequest& request, PlayOutcome outcome, const QString& detail = {},
+                SteadyClock::time_point when = SteadyClock::now())
     {
-        report(v.request, v.path, v.requested, outcome, detail);
-    }
-    void report(std::uint64_t id, const QByteArray& path, SteadyClock::time_point requested, PlayOutcome outcome,
-                const QString& detail, SteadyClock::time_point when = SteadyClock::now())
-    {
-        PlayReport r;
-        r.request = id;
-        r.path = path;
-        r.outcome = outcome;
-        r.detail = detail;
-        r.requested = requested;
-        r.when = when;
-        deliver(std::move(r));
-    }
-    // Passes a report on once every older request has ended, else keeps it until then.
-    void deliver(PlayReport r)
-    {
-        if (r.request != nextToEnd) {
-            held[r.request].push_back(std::move(r));
-            return;
-        }
-        const bool final = r.outcome != PlayOutcome::Started;
-        if (options.onReport)
-            options.onReport(r);
-        if (!final)
-            return;
-        ++nextToEnd;
-        const auto waiting = held.find(nextToEnd);
-        if (waiting == held.end())
-            return;
-        std::vector<PlayReport> next = std::move(waiting->second);
-        held.erase(waiting);
-        for (PlayReport& w : next)
-            deliver(std::move(w));
+        std::lock_guard lock(reportMutex);
+        if (!silenced && options.onReport)
+            options.onReport(PlayReport { request, outcome, detail, when });
     }
 
     static void SDLCALL callback(void* user, Uint8* bytes, int length)
@@ -337,7 +308,7 @@ struct SdlSoundService::Impl {
         live.clear();
         for (Voice* v : orphans) {
             reportStart(*v);
-            report(*v, reasonForLive);
+            report(v->request, reasonForLive);
             delete v;
         }
         mixer.clear();
@@ -356,7 +327,7 @@ struct SdlSoundService::Impl {
         SDL_UnlockAudioDevice(device);
         if (dropped) {
             live.erase(std::remove(live.begin(), live.end(), dropped), live.end());
-            report(*dropped, PlayOutcome::Replaced);
+            report(dropped->request, PlayOutcome::Replaced);
             delete dropped;
         }
         if (v)
@@ -375,7 +346,7 @@ struct SdlSoundService::Impl {
             list = v->nextRetired;
             live.erase(std::remove(live.begin(), live.end(), v), live.end());
             reportStart(*v);
-            report(*v, v->endReason);
+            report(v->request, v->endReason);
             delete v;
         }
     }
@@ -385,7 +356,7 @@ struct SdlSoundService::Impl {
         if (v.startReported || !v.started.load(std::memory_order_acquire))
             return;
         v.startReported = true;
-        report(v.request, v.path, v.requested, PlayOutcome::Started, {}, v.firstFrame);
+        report(v.request, PlayOutcome::Started, {}, v.firstFrame);
     }
 
     // Moves decoded, converted frames into the voice's ring while there is room, until the
@@ -428,28 +399,26 @@ struct SdlSoundService::Impl {
         }
     }
 
-    void handle(std::uint64_t id, const QByteArray& path, SteadyClock::time_point requested)
+    void handle(PlayRequest request)
     {
         // Whatever becomes of the new request, what plays now ends once its file is open
         // (or has failed, or the wait is over), so that one sound follows the other without
         // a gap. An older request whose file is still being opened ends now, unheard.
         // (`live` is the worker's own record of what the callback holds.)
         if (device && !live.empty() && !waitingSince)
-            waitingSince = requested;
+            waitingSince = request.requested;
         endOpening(PlayOutcome::Replaced);
-        opening = Source::start(path, options, bell);
-        openingId = id;
-        openingPath = path;
-        openingRequested = requested;
+        std::shared_ptr<Source> source = Source::start(request.path, options, bell);
+        opening = Opening { std::move(request), std::move(source) };
     }
 
     void endOpening(PlayOutcome outcome)
     {
         if (!opening)
             return;
-        opening->abandon();
+        opening->source->abandon();
+        report(opening->request, outcome, QStringLiteral("not started"));
         opening.reset();
-        report(openingId, openingPath, openingRequested, outcome, QStringLiteral("not started"));
     }
 
     // What played while a newer request's file was being opened ends now: faded out, into
@@ -473,36 +442,32 @@ struct SdlSoundService::Impl {
             return;
         QString error;
         int rate = 0;
-        switch (opening->state(&error, &rate)) {
+        switch (opening->source->state(&error, &rate)) {
         case Source::State::Opening:
             if (waitingSince && SteadyClock::now() - *waitingSince >= options.replaceWait)
                 endWaiting();
             return;
         case Source::State::Failed:
-            opening.reset();
             endWaiting();
-            report(openingId, openingPath, openingRequested, PlayOutcome::NotPlayable, error);
+            report(opening->request, PlayOutcome::NotPlayable, error);
+            opening.reset();
             return;
         case Source::State::Ready: break;
         }
-        std::shared_ptr<Source> source = std::move(opening);
+        Opening opened = std::move(*opening);
         opening.reset();
         if (!ensureDevice(&error)) {
             noDevice.store(true);
-            source->abandon();
-            report(openingId, openingPath, openingRequested, PlayOutcome::NoDevice, error);
+            opened.source->abandon();
+            report(opened.request, PlayOutcome::NoDevice, error);
             return;
         }
         noDevice.store(false);
-        auto* v = new Voice;
-        v->request = openingId;
-        v->path = openingPath;
-        v->requested = openingRequested;
-        v->source = std::move(source);
+        auto* v = new Voice(std::move(opened.request), std::move(opened.source));
         v->stream = SDL_NewAudioStream(AUDIO_F32SYS, 2, rate, have.format, have.channels, have.freq);
         if (!v->stream) {
             endWaiting();
-            report(*v, PlayOutcome::NotPlayable, QString::fromUtf8(SDL_GetError()));
+            report(v->request, PlayOutcome::NotPlayable, QString::fromUtf8(SDL_GetError()));
             delete v;
             return;
         }
@@ -513,51 +478,56 @@ struct SdlSoundService::Impl {
         swapTo(v);
     }
 
-    // Under `mutex`: what play() has handed over since the last look. `next` keeps its id 0
-    // when nothing new was asked for.
-    void takeRequests(std::vector<Superseded>* dropped, Superseded* next)
+    // Under `mutex`: what play() has handed over since the last look.
+    void takeRequests(std::vector<PlayRequest>* dropped, std::optional<PlayRequest>* next)
     {
         dropped->swap(superseded);
-        if (hasRequest) {
-            hasRequest = false;
-            *next = { requestId, requestPath, requestTime };
-        }
+        next->swap(pending);
     }
 
-    void reportSuperseded(const std::vector<Superseded>& dropped)
+    void reportSuperseded(const std::vector<PlayRequest>& dropped, PlayOutcome outcome)
     {
-        for (const Superseded& sup : dropped)
-            report(sup.id, sup.path, sup.requested, PlayOutcome::Replaced, QStringLiteral("not started"));
+        for (const PlayRequest& r : dropped)
+            report(r, outcome, QStringLiteral("not started"));
+    }
+
+    // The answer to closeDevice() and to the service's end: the device is closed; `last`,
+    // and the worker returns.
+    void answerClose(bool last)
+    {
+        std::lock_guard lock(mutex);
+        closeRequested = false;
+        workerEnded = last;
+        closed.notify_all();
     }
 
     void run()
     {
         for (;;) {
-            Superseded next { 0, {}, {} };
-            std::vector<Superseded> dropped;
+            std::optional<PlayRequest> next;
+            std::vector<PlayRequest> dropped;
             bool closeNow = false;
             {
                 std::unique_lock lock(mutex);
                 workerBusy = !live.empty() || opening;
                 const auto wait = live.empty() ? (device ? options.idleClose : std::chrono::milliseconds(60000))
                                                : std::chrono::milliseconds(kFeedInterval);
-                wake.wait_for(lock, wait, [&] { return stop || hasRequest || closeRequested || bell->sourceRang; });
+                wake.wait_for(lock, wait, [&] { return stop || pending || closeRequested || bell->sourceRang; });
                 if (stop)
                     break;
                 bell->sourceRang = false;
                 closeNow = closeRequested;
                 takeRequests(&dropped, &next);
-                workerBusy = workerBusy || next.id;
+                workerBusy = workerBusy || next;
             }
-            reportSuperseded(dropped);
-            if (next.id)
-                handle(next.id, next.path, next.requested);
+            reportSuperseded(dropped, PlayOutcome::Replaced);
+            const bool asked = next.has_value();
+            if (next)
+                handle(std::move(*next));
             takeOpened();
             if (closeNow) {
                 shutDevice(PlayOutcome::Stopped);
-                std::lock_guard lock(mutex);
-                closeRequested = false;
-                closeDone.notify_all();
+                answerClose(false);
                 continue;
             }
             if (device && SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED)
@@ -568,7 +538,7 @@ struct SdlSoundService::Impl {
                 reportStart(*v);
             }
             const auto now = SteadyClock::now();
-            if (!live.empty() || next.id)
+            if (!live.empty() || asked)
                 lastActive = now;
             else if (device && now - lastActive >= options.idleClose)
                 shutDevice(PlayOutcome::Stopped);
@@ -577,25 +547,20 @@ struct SdlSoundService::Impl {
         // a file that is still being opened.
         endOpening(PlayOutcome::Stopped);
         {
-            std::vector<Superseded> dropped;
-            Superseded pending { 0, {}, {} };
+            std::vector<PlayRequest> dropped;
+            std::optional<PlayRequest> last;
             {
                 std::lock_guard lock(mutex);
-                takeRequests(&dropped, &pending);
+                takeRequests(&dropped, &last);
             }
-            reportSuperseded(dropped);
-            if (pending.id)
-                report(pending.id, pending.path, pending.requested, PlayOutcome::Stopped,
-                       QStringLiteral("not started"));
+            if (last)
+                dropped.push_back(std::move(*last));
+            reportSuperseded(dropped, PlayOutcome::Stopped);
         }
         shutDevice(PlayOutcome::Stopped);
-        {
-            std::lock_guard lock(mutex);
-            closeRequested = false;
-            closeDone.notify_all();
-        }
         // SDL keeps per-thread error text that only it frees, and this is not its thread.
         SDL_TLSCleanup();
+        answerClose(true);
     }
 };
 
@@ -605,19 +570,33 @@ SdlSoundService::SdlSoundService()
 }
 
 SdlSoundService::SdlSoundService(Options options)
-    : d(std::make_unique<Impl>())
+    : d(std::make_shared<Impl>())
 {
     d->options = std::move(options);
-    d->worker = std::thread([impl = d.get()] { impl->run(); });
+    d->worker = std::thread([impl = d] { impl->run(); });
 }
 
 SdlSoundService::~SdlSoundService()
 {
+    bool ended = false;
     {
-        std::lock_guard lock(d->mutex);
+        std::unique_lock lock(d->mutex);
         d->stop = true;
+        d->wake.notify_all();
+        ended = d->closed.wait_for(lock, kEndWait, [&] { return d->workerEnded; });
     }
-    d->wake.notify_all();
+    if (!ended) {
+        // The worker is held by the sound output. It keeps its share of the state and ends
+        // if the output ever lets it go, telling no one: whoever listened may be gone. SDL
+        // stays as it is, since quitting it would wait for that same output.
+        {
+            std::lock_guard lock(d->reportMutex);
+            d->silenced = true;
+            d->options.onReport = nullptr;
+        }
+        d->worker.detach();
+        return;
+    }
     d->worker.join();
     // Nothing else in the program uses SDL: with its last subsystem gone, let it free its
     // hints and caches too.
@@ -629,17 +608,14 @@ std::uint32_t SdlSoundService::play(const char* path, std::uint32_t flags)
 {
     if (!path || (flags & SND_ASYNC) == 0)
         return 0;
-    const auto now = SteadyClock::now();
-    QByteArray copy(path);
+    PlayRequest request { 0, QByteArray(path), SteadyClock::now() };
     {
         std::lock_guard lock(d->mutex);
         // A request the worker has not picked up yet is never started; it still gets its report.
-        if (d->hasRequest)
-            d->superseded.push_back({ d->requestId, d->requestPath, d->requestTime });
-        d->requestPath = std::move(copy);
-        d->requestId = ++d->lastRequestId;
-        d->requestTime = now;
-        d->hasRequest = true;
+        if (d->pending)
+            d->superseded.push_back(std::move(*d->pending));
+        request.id = ++d->lastRequestId;
+        d->pending = std::move(request);
     }
     d->wake.notify_one();
     return d->noDevice.load() ? 0 : 1;
@@ -651,7 +627,7 @@ bool SdlSoundService::waitIdle(std::chrono::milliseconds timeout)
     while (SteadyClock::now() < deadline) {
         {
             std::lock_guard lock(d->mutex);
-            if (!d->hasRequest && !d->workerBusy)
+            if (!d->pending && !d->workerBusy)
                 return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -664,7 +640,7 @@ void SdlSoundService::closeDevice()
     std::unique_lock lock(d->mutex);
     d->closeRequested = true;
     d->wake.notify_one();
-    d->closeDone.wait(lock, [&] { return !d->closeRequested; });
+    d->closed.wait(lock, [&] { return !d->closeRequested || d->workerEnded; });
 }
 
 int SdlSoundService::deviceRate() const
