@@ -78,6 +78,11 @@ void compareSound(const std::vector<float>& got, const std::vector<float>& expec
 // (id * 1000 + i, -(id * 1000 + i)) with id 1, 2, 3: every frame that comes out says whose
 // it is and which one, so a lost, doubled or swapped frame shows.
 constexpr int kMixerFade = 16;
+// The gains of a full fade of 16 frames, frame by frame: it falls evenly from 15/16 of full
+// scale on its first frame to silence on its last.
+constexpr float kFullFade[kMixerFade]
+    = { 15 / 16.f, 14 / 16.f, 13 / 16.f, 12 / 16.f, 11 / 16.f, 10 / 16.f, 9 / 16.f, 8 / 16.f,
+        7 / 16.f,  6 / 16.f,  5 / 16.f,  4 / 16.f,  3 / 16.f,  2 / 16.f,  1 / 16.f, 0.f };
 
 struct ScriptVoice final : MixerVoice {
     explicit ScriptVoice(int voiceId)
@@ -173,10 +178,8 @@ std::vector<float> describedOutput(const QString& description)
         const int v = rest[0].unicode() - u'A';
         for (int n = rest.mid(1).toInt(); n > 0; --n) {
             float value = float((v + 1) * 1000 + nextFrame[v]++);
-            if (faded) {
-                value *= static_cast<float>(kMixerFade - fadeFrame[v] - 1) / static_cast<float>(kMixerFade);
-                ++fadeFrame[v];
-            }
+            if (faded)
+                value *= kFullFade[fadeFrame[v]++];
             out.push_back(value);
             out.push_back(-value);
         }
@@ -410,13 +413,19 @@ private slots:
     {
         FrameRing ring(8);
         QCOMPARE(ring.capacity(), size_t(8));
+        QCOMPARE(ring.writable(), size_t(8));
         float in[24];
         for (int i = 0; i < 24; ++i)
             in[i] = float(i);
         QCOMPARE(ring.write(in, 6), size_t(6));
+        QCOMPARE(ring.writable(), size_t(2));
+        QCOMPARE(ring.readable(), size_t(6));
         float out[24] = {};
         QCOMPARE(ring.read(out, 4), size_t(4));
+        QCOMPARE(ring.writable(), size_t(6));
         QCOMPARE(ring.write(in + 12, 6), size_t(6)); // wraps
+        QCOMPARE(ring.writable(), size_t(0));
+        QCOMPARE(ring.readable(), size_t(8));
         QCOMPARE(ring.write(in, 1), size_t(0)); // full
         QCOMPARE(ring.read(out, 12), size_t(8));
         QCOMPARE(out[0], 8.0f); // frame 4 of the first write
@@ -860,8 +869,7 @@ private slots:
         }
         DeadShare share;
         Reports reports;
-        SdlSoundService::Options options = diskOptions(reports);
-        options.fade = 5ms;
+        SdlSoundService::Options options = diskOptions(reports); // with the fade that ships
         options.openFile = share.opener();
         SdlSoundService service(options);
         const auto letGo = qScopeGuard([&] { share.release(); }); // before the service ends, on a failure
@@ -898,8 +906,9 @@ private slots:
         auto fadeStart = secondStart;
         while (fadeStart > firstLoud && left[size_t(fadeStart - 1)] != 0.8f)
             --fadeStart;
-        const int fadeFrames = 48000 * 5 / 1000;
-        QVERIFY2(secondStart - fadeStart <= fadeFrames, qPrintable(QString::number(secondStart - fadeStart)));
+        const int fadeFrames = 48000 * 5 / 1000; // 5 ms
+        QVERIFY2(secondStart - fadeStart <= fadeFrames && secondStart - fadeStart >= fadeFrames - 1,
+                 qPrintable(QString::number(secondStart - fadeStart)));
         for (auto i = fadeStart; i < secondStart; ++i) {
             QVERIFY(left[size_t(i)] <= left[size_t(i > 0 ? i - 1 : 0)]); // only falls
             QVERIFY(left[size_t(i)] - (i + 1 < secondStart ? left[size_t(i + 1)] : 0.0f) <= 0.8f / fadeFrames + 1e-4f);
@@ -913,18 +922,22 @@ private slots:
 
     // What plays goes on while a newer request's file is being opened, until the file turns
     // out to be no sound, or until the wait is over: then it fades into silence, and the new
-    // sound starts when its file is open.
+    // sound starts when its file is open. The wait runs from the first of a burst of plays
+    // whose files are all slow to open.
     void lateOpenEndsTheOldSound_data()
     {
-        QTest::addColumn<int>("waitMs");
+        QTest::addColumn<int>("waitMs"); // 0: the wait that ships
         QTest::addColumn<bool>("opens");
-        QTest::newRow("the new file cannot be played") << 10000 << false;
-        QTest::newRow("the new file opens after the wait") << 200 << true;
+        QTest::addColumn<int>("burst"); // more plays of slow files, 100 ms apart
+        QTest::newRow("the new file cannot be played") << 10000 << false << 0;
+        QTest::newRow("the new file opens after the wait") << 200 << true << 0;
+        QTest::newRow("a burst of slow files: the wait runs from the first") << 0 << true << 10;
     }
     void lateOpenEndsTheOldSound()
     {
         QFETCH(int, waitMs);
         QFETCH(bool, opens);
+        QFETCH(int, burst);
         const QByteArray tone = file("playing.wav");
         const QByteArray late = inFolder("stuck/late.wav");
         QVERIFY(fixtures::writeSound(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 48000 * 3,
@@ -934,7 +947,8 @@ private slots:
         DeadShare share;
         Reports reports;
         SdlSoundService::Options options = diskOptions(reports);
-        options.replaceWait = std::chrono::milliseconds(waitMs);
+        if (waitMs)
+            options.replaceWait = std::chrono::milliseconds(waitMs);
         options.openFile = share.opener();
         SdlSoundService service(options);
         const auto letGo = qScopeGuard([&] { share.release(); }); // before the service ends, on a failure
@@ -942,34 +956,44 @@ private slots:
         QVERIFY(reports.waitFor(1, PlayOutcome::Started));
         service.play(late.constData(), SND_ASYNC);
         QVERIFY(share.waitForOpens(1));
+        for (int i = 1; i <= burst; ++i) {
+            QTest::qSleep(100);
+            service.play(late.constData(), SND_ASYNC);
+            QVERIFY(share.waitForOpens(1 + i));
+        }
+        const std::uint64_t last = 2 + std::uint64_t(burst);
         std::chrono::steady_clock::time_point answered;
         if (opens) {
             QVERIFY(reports.waitFor(1, PlayOutcome::Replaced)); // while the open is still stuck
             answered = std::chrono::steady_clock::now();
             share.letThrough("late.wav");
-            QVERIFY(reports.waitFor(2, PlayOutcome::Finished));
-            QCOMPARE(reports.outcomesOf(2), (std::vector { PlayOutcome::Started, PlayOutcome::Finished }));
+            QVERIFY(reports.waitFor(last, PlayOutcome::Finished));
+            QCOMPARE(reports.outcomesOf(last), (std::vector { PlayOutcome::Started, PlayOutcome::Finished }));
         } else {
             QTest::qSleep(100);
             answered = std::chrono::steady_clock::now();
             share.release();
-            QVERIFY(reports.waitFor(2, PlayOutcome::NotPlayable));
+            QVERIFY(reports.waitFor(last, PlayOutcome::NotPlayable));
             QVERIFY(reports.waitFor(1, PlayOutcome::Replaced));
         }
         QVERIFY(service.waitIdle(5s));
         const std::vector<PlayReport> all = reports.all();
-        checkReportOrder(all, 2);
+        checkReportOrder(all, last);
         const auto oldEnd = std::find_if(all.begin(), all.end(), [](const PlayReport& r) {
             return r.request.id == 1 && r.outcome == PlayOutcome::Replaced;
         });
-        const auto newRequest
+        const auto firstNew
             = std::find_if(all.begin(), all.end(), [](const PlayReport& r) { return r.request.id == 2; });
-        QVERIFY(oldEnd != all.end() && newRequest != all.end());
+        const auto lastNew
+            = std::find_if(all.begin(), all.end(), [&](const PlayReport& r) { return r.request.id == last; });
+        QVERIFY(oldEnd != all.end() && firstNew != all.end() && lastNew != all.end());
         if (opens)
-            QVERIFY2(oldEnd->when - newRequest->request.requested >= options.replaceWait,
+            QVERIFY2(oldEnd->when - firstNew->request.requested >= options.replaceWait,
                      "the old sound ended before the wait was over");
         else
             QVERIFY2(oldEnd->when >= answered, "the old sound ended before the new file had failed");
+        if (burst)
+            QVERIFY2(oldEnd->when < lastNew->request.requested, "each play of the burst began the wait again");
     }
 
     void burstEndsWithLastPlaying()
