@@ -44,8 +44,8 @@ public:
     }
 
     // Starts `parec` on the null sink's monitor, writing raw stereo float32 at 48 kHz to
-    // `file`, and waits until its first data has arrived: parec takes most of a second to
-    // deliver anything, so start it well before the sound to be heard.
+    // `file`, and waits until its first data has arrived, so that nothing played after it
+    // returns is missed.
     bool record(QProcess& parec, const QString& file, QString* why) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

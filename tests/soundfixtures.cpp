@@ -145,11 +145,16 @@ bool writeMp3InWav(const QByteArray& path, int kbps, int channels, int rate, std
 
 bool canEncodeMpeg()
 {
-    SF_INFO info {};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-    return sf_format_check(&info) != 0;
+    // A libsndfile built without its MPEG codecs leaves the MPEG container out of its list.
+    int count = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+    for (int i = 0; i < count; ++i) {
+        SF_FORMAT_INFO format {};
+        format.format = i;
+        if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &format, sizeof format) == 0 && format.format == SF_FORMAT_MPEG)
+            return true;
+    }
+    return false;
 }
 
 std::vector<float> decodedStereo(const QByteArray& path)

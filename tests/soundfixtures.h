@@ -32,7 +32,7 @@ bool writeSound(const QByteArray& path, int format, int channels, int rate, std:
 // libsndfile cannot encode MPEG.
 bool writeMp3InWav(const QByteArray& path, int kbps, int channels, int rate, std::int64_t frames, const Signal& signal);
 
-// Whether this libsndfile can write MPEG layer III.
+// Whether this libsndfile has its MPEG codecs.
 bool canEncodeMpeg();
 
 // Every frame libsndfile decodes from `path`, mixed to stereo and bounded as the player does.

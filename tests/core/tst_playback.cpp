@@ -17,9 +17,7 @@
 #include <QTest>
 
 #ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/stat.h> // mkfifo
 #endif
 
 #include <sndfile.h>
@@ -27,7 +25,6 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <csignal>
 #include <future>
 #include <limits>
 #include <mutex>
@@ -338,38 +335,25 @@ private slots:
         m_raw = file("device.raw");
         qputenv("SDL_AUDIODRIVER", "disk");
         qputenv("SDL_DISKAUDIOFILE", m_raw);
-#ifndef _WIN32
-        // A device whose pipe has lost its reader fails its writes rather than ending the test.
-        std::signal(SIGPIPE, SIG_IGN);
-#endif
     }
 
-    void init()
-    {
-        qputenv("SDL_AUDIODRIVER", "disk");
-    }
+    void init() { qputenv("SDL_AUDIODRIVER", "disk"); }
 
+    // The rule on this platform's root and separator; tst_windows has it with drive letters.
     void composePath_data()
     {
         QTest::addColumn<QByteArray>("folder");
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QByteArray>("full");
-#ifdef _WIN32
-        QTest::newRow("root") << QByteArray("C:\\") << QByteArray("DING.WAV") << QByteArray("C:\\DING.WAV");
-        QTest::newRow("subfolder") << QByteArray("C:\\SOUNDS") << QByteArray("DING.WAV")
-                                   << QByteArray("C:\\SOUNDS\\DING.WAV");
-        QTest::newRow("nothing selected") << QByteArray("C:\\SOUNDS") << QByteArray() << QByteArray("C:\\SOUNDS\\");
-        QTest::newRow("nothing selected at root") << QByteArray("C:\\") << QByteArray() << QByteArray("C:\\");
-        QTest::newRow("empty folder path") << QByteArray() << QByteArray("a.wav") << QByteArray("\\a.wav");
-#else
-        QTest::newRow("root") << QByteArray("/") << QByteArray("DING.WAV") << QByteArray("/DING.WAV");
-        QTest::newRow("subfolder") << QByteArray("/sounds") << QByteArray("DING.WAV") << QByteArray("/sounds/DING.WAV");
-        QTest::newRow("nothing selected") << QByteArray("/sounds") << QByteArray() << QByteArray("/sounds/");
-        QTest::newRow("nothing selected at root") << QByteArray("/") << QByteArray() << QByteArray("/");
-        QTest::newRow("empty folder path") << QByteArray() << QByteArray("a.wav") << QByteArray("/a.wav");
-        QTest::newRow("odd bytes") << QByteArray("/m\xff") << QByteArray("a b\n$.wav")
-                                   << QByteArray("/m\xff/a b\n$.wav");
-#endif
+        const QByteArray root = folderChain(folder()).front();
+        const QByteArray sep(1, kPathSeparator);
+        QVERIFY(root.endsWith(sep));
+        QTest::newRow("root") << root << QByteArray("DING.WAV") << root + "DING.WAV";
+        QTest::newRow("subfolder") << root + "sounds" << QByteArray("DING.WAV") << root + "sounds" + sep + "DING.WAV";
+        QTest::newRow("nothing selected") << root + "sounds" << QByteArray() << root + "sounds" + sep;
+        QTest::newRow("nothing selected at root") << root << QByteArray() << root;
+        QTest::newRow("empty folder path") << QByteArray() << QByteArray("a.wav") << sep + "a.wav";
+        QTest::newRow("odd bytes") << root + "m\xff" << QByteArray("a b\n$.wav") << root + "m\xff" + sep + "a b\n$.wav";
     }
     void composePath()
     {
@@ -603,8 +587,8 @@ private slots:
                 QVERIFY2(std::isfinite(out[size_t(i)]) && std::fabs(out[size_t(i)]) <= 1.0f,
                          qPrintable(QString::number(out[size_t(i)])));
         }
-        // Never more sound than the bytes can carry (GSM 6.10, the densest, packs about 4.9
-        // samples a byte).
+        // Never more sound than the bytes can carry: of the seeds' codings GSM 6.10 is the
+        // densest, with fewer than 5 samples a byte.
         QVERIFY(total * d->channels() <= bytes.size() * 5);
     }
 
@@ -1110,7 +1094,6 @@ private slots:
     //                               open that never answers
     //   started N, final N          wait until request N has started or ended
     //   close, stop                 close the device; end the service (it always ends last)
-    //   lose device                 (first) the device is lost once it has played sound
     void everyRequestEndsOnce_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -1145,10 +1128,6 @@ private slots:
         QTest::newRow("stop while an open never answers")
             << QStringList { "play long", "started 1", "play stuck", "stop" }
             << QStringList { "Started Replaced|Started Stopped", "Stopped" };
-#ifndef _WIN32
-        QTest::newRow("device lost while it plays")
-            << QStringList { "lose device", "play long", "final 1" } << QStringList { "Started DeviceLost" };
-#endif
     }
     void everyRequestEndsOnce()
     {
@@ -1167,34 +1146,6 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("this is no sound");
         }
-#ifndef _WIN32
-        // The device writes into a pipe whose reader goes away once it has heard sound.
-        std::thread listener;
-        const QByteArray pipe = file("device.fifo");
-        const auto restoreDevice = qScopeGuard([&] {
-            if (listener.joinable())
-                listener.join();
-            qputenv("SDL_DISKAUDIOFILE", m_raw);
-            ::unlink(pipe.constData());
-        });
-        if (steps.first() == QStringLiteral("lose device")) {
-            steps.removeFirst();
-            ::unlink(pipe.constData());
-            QVERIFY(::mkfifo(pipe.constData(), 0600) == 0);
-            qputenv("SDL_DISKAUDIOFILE", pipe);
-            listener = std::thread([pipe] {
-                const int fd = ::open(pipe.constData(), O_RDONLY | O_CLOEXEC);
-                float buffer[1024];
-                for (int reads = 0; fd >= 0 && reads < 100000; ++reads) {
-                    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-                    if (n <= 0 || std::any_of(buffer, buffer + n / sizeof(float), [](float x) { return x != 0; }))
-                        break;
-                }
-                if (fd >= 0)
-                    ::close(fd);
-            });
-        }
-#endif
         DeadShare share;
         Reports reports;
         SdlSoundService::Options options = diskOptions(reports);

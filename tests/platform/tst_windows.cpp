@@ -182,6 +182,26 @@ private slots:
         QCOMPARE(QByteArrayList(got.begin(), got.end()), chain);
     }
 
+    void composePath_data()
+    {
+        QTest::addColumn<QByteArray>("folder");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("full");
+        QTest::newRow("root") << QByteArray("C:\\") << QByteArray("DING.WAV") << QByteArray("C:\\DING.WAV");
+        QTest::newRow("subfolder") << QByteArray("C:\\SOUNDS") << QByteArray("DING.WAV")
+                                   << QByteArray("C:\\SOUNDS\\DING.WAV");
+        QTest::newRow("nothing selected") << QByteArray("C:\\SOUNDS") << QByteArray() << QByteArray("C:\\SOUNDS\\");
+        QTest::newRow("nothing selected at root") << QByteArray("C:\\") << QByteArray() << QByteArray("C:\\");
+        QTest::newRow("empty folder path") << QByteArray() << QByteArray("a.wav") << QByteArray("\\a.wav");
+    }
+    void composePath()
+    {
+        QFETCH(QByteArray, folder);
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, full);
+        QCOMPARE(composePlayPath(folder, name), full);
+    }
+
     void within_data()
     {
         QTest::addColumn<QByteArray>("folder");

@@ -122,24 +122,9 @@ private slots:
         const QByteArray tone = QFile::encodeName(dir.filePath(QStringLiteral("long.wav")));
         QVERIFY(fixtures::writeSound(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000 * 5,
                                      fixtures::tone(300, 48000)));
-        std::vector<PlayOutcome> outcomes;
-        std::mutex mutex;
+        fixtures::Reports reports;
         SdlSoundService::Options options;
-        options.onReport = [&](const PlayReport& r) {
-            std::lock_guard lock(mutex);
-            outcomes.push_back(r.outcome);
-        };
-        auto waitFor = [&](PlayOutcome o, int count) {
-            for (int i = 0; i < 400; ++i) {
-                {
-                    std::lock_guard lock(mutex);
-                    if (std::count(outcomes.begin(), outcomes.end(), o) >= count)
-                        return true;
-                }
-                QThread::msleep(25);
-            }
-            return false;
-        };
+        options.onReport = reports.sink();
         qputenv("SDL_AUDIODRIVER", "pulseaudio");
         SdlSoundService service(options);
         {
@@ -148,15 +133,16 @@ private slots:
             QVERIFY2(first.start(&why), qPrintable(why));
             qputenv("PULSE_SERVER", first.serverString());
             service.play(tone.constData(), SND_ASYNC);
-            QVERIFY(waitFor(PlayOutcome::Started, 1));
+            QVERIFY(reports.waitFor(1, PlayOutcome::Started));
         } // the server stops here
-        QVERIFY(waitFor(PlayOutcome::DeviceLost, 1));
+        QVERIFY(reports.waitFor(1, PlayOutcome::DeviceLost));
+        QCOMPARE(reports.outcomesOf(1), (std::vector { PlayOutcome::Started, PlayOutcome::DeviceLost }));
         PrivatePulse second;
         QString why;
         QVERIFY2(second.start(&why), qPrintable(why));
         qputenv("PULSE_SERVER", second.serverString());
         service.play(tone.constData(), SND_ASYNC);
-        QVERIFY(waitFor(PlayOutcome::Started, 2));
+        QVERIFY(reports.waitFor(2, PlayOutcome::Started));
     }
 
     // The server stops answering while a sound plays (a process stopped, a hung server):

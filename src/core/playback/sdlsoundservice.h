@@ -21,12 +21,13 @@ namespace ambrel {
 // so that a file system that never answers holds nothing else: the worker converts the
 // decoded frames to the device's rate and streams them through a small ring into SDL's audio
 // callback; memory stays constant whatever the file's length. A new play lets the sound that
-// is playing go on until the new file is open and ready, then fades it out over a few
-// milliseconds straight into the new sound; a new file that cannot be played ends it then,
-// and one that takes longer than `replaceWait` to open ends it at that bound. Every request gets
-// exactly one final report, in the order of the requests, after its Started if it has one.
-// The device is opened at the first play, kept open while sounds come and closed after an
-// idle time, so that a sound server that restarts or starts later is found again.
+// is playing go on until the new file is open and ready, then fades it out (`fade`) straight
+// into the new sound; a new file that cannot be played ends it then, and one that takes
+// longer than `replaceWait` to open ends it at that bound. Every request gets exactly one
+// final report, after its Started if it has one. The device is opened at the first play,
+// kept open while sounds come and closed after an idle time, so that a sound server that
+// restarts or starts later is found again. The service's end never waits long for the sound
+// output, so that a program whose sound server hangs still ends.
 class SdlSoundService final : public SoundService
 {
 public:
