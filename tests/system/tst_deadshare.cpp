@@ -4,6 +4,7 @@
 // hard-mounted share whose server went away looks to the program): the sound service goes
 // on playing other files, and the program ends at once when its window closes, with the
 // open still stuck.
+#include "childoutput.h"
 #include "core/playback/sdlsoundservice.h"
 #include "soundfixtures.h"
 #include "ui/app/environment.h"
@@ -106,25 +107,6 @@ private:
     bool m_mounted = false;
     int m_opens = 0;
 };
-
-// Reads the child's output up to a line that starts with `what`.
-bool waitForLine(QProcess& child, const QByteArray& what, QByteArray* seen)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 20000) {
-        while (child.canReadLine()) {
-            const QByteArray line = child.readLine();
-            *seen += line;
-            if (line.startsWith(what))
-                return true;
-        }
-        if (child.state() == QProcess::NotRunning)
-            return false;
-        child.waitForReadyRead(100);
-    }
-    return false;
-}
 
 } // namespace
 

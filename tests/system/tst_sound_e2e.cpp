@@ -3,6 +3,7 @@
 // The real sound service through a real sound server: a private PulseAudio with a null
 // sink, whose monitor is recorded with parec while two sounds are played; the server gone
 // away while a sound plays; and the server stopped, which must not keep a program alive.
+#include "childoutput.h"
 #include "core/playback/sdlsoundservice.h"
 #include "privatepulse.h"
 #include "soundfixtures.h"
@@ -21,30 +22,6 @@
 using namespace ambrel;
 using namespace std::chrono_literals;
 using fixtures::Span;
-
-namespace {
-
-// Reads the child's lines until one starts with `what`; false when the child ended or
-// `timeout` ran out first.
-bool waitForLine(QProcess& child, const QByteArray& what, std::chrono::milliseconds timeout, QByteArray* seen)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < timeout.count()) {
-        while (child.canReadLine()) {
-            const QByteArray line = child.readLine();
-            *seen += line;
-            if (line.startsWith(what))
-                return true;
-        }
-        if (child.state() == QProcess::NotRunning)
-            return false;
-        child.waitForReadyRead(50);
-    }
-    return false;
-}
-
-} // namespace
 
 class TestSoundEndToEnd : public QObject
 {
@@ -173,13 +150,13 @@ private slots:
             }
         });
         QByteArray seen;
-        QVERIFY2(waitForLine(child, "playing", 20s, &seen), seen.constData());
+        QVERIFY2(waitForLine(child, "playing", &seen), seen.constData());
         pulse.pause();
         QThread::msleep(300); // the output's buffer runs full, and its thread waits on the server
         child.write("\n");
         QElapsedTimer ending;
         ending.start();
-        QVERIFY2(waitForLine(child, "ended", 5s, &seen), seen.constData());
+        QVERIFY2(waitForLine(child, "ended", &seen, 5s), seen.constData());
         qInfo("the service ended %lld ms after it was asked to", static_cast<long long>(ending.elapsed()));
         const bool exited = child.waitForFinished(5000);
         seen += child.readAll();
