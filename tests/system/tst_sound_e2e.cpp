@@ -123,8 +123,8 @@ private slots:
     }
 
     // The server stops answering while a sound plays (a process stopped, a hung server):
-    // the service's end still comes back at once, and a program whose service ended so
-    // ends too. The service ends in a child process, which the test watches.
+    // a play still returns at once, the service's end comes back all the same, and a
+    // program whose service ended so ends too. The service ends in a child process, which the test watches.
     void serverStuckHoldsNoProgram()
     {
         PrivatePulse pulse;
@@ -156,6 +156,7 @@ private slots:
         child.write("\n");
         QElapsedTimer ending;
         ending.start();
+        QVERIFY2(waitForLine(child, "asked", &seen, 5s), seen.constData());
         QVERIFY2(waitForLine(child, "ended", &seen, 5s), seen.constData());
         qInfo("the service ended %lld ms after it was asked to", static_cast<long long>(ending.elapsed()));
         const bool exited = child.waitForFinished(5000);
@@ -180,6 +181,9 @@ private slots:
         std::printf("playing\n");
         std::fflush(stdout);
         while (std::getchar() != '\n') { }
+        service->play(path.constData(), SND_ASYNC); // returns at once, as the window goes on
+        std::printf("asked\n");
+        std::fflush(stdout);
         service.reset();
         std::printf("ended\n");
         std::fflush(stdout);
