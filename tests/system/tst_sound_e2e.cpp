@@ -2,13 +2,18 @@
 
 // The real sound service through a real sound server: a private PulseAudio with a null
 // sink, whose monitor is recorded with parec while two sounds are played; the server gone
-// away while a sound plays; and the server stopped, which must not keep a program alive.
+// away while a sound plays; and the server stopped, which must not keep the program alive.
 #include "childoutput.h"
 #include "core/playback/sdlsoundservice.h"
 #include "privatepulse.h"
 #include "soundfixtures.h"
+#include "ui/app/environment.h"
+#include "ui/app/mainform.h"
+#include "ui/lists/filelistbox.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -123,24 +128,24 @@ private slots:
     }
 
     // The server stops answering while a sound plays (a process stopped, a hung server):
-    // a play still returns at once, the service's end comes back all the same, and a
-    // program whose service ended so ends too. The service ends in a child process, which the test watches.
+    // the program, in a child process, still plays at once from its window, and ends when
+    // its window closes.
     void serverStuckHoldsNoProgram()
     {
         PrivatePulse pulse;
         QString why;
         QVERIFY2(pulse.start(&why), qPrintable(why));
         QTemporaryDir dir;
-        const QByteArray tone = QFile::encodeName(dir.filePath(QStringLiteral("long.wav")));
-        QVERIFY(fixtures::writeSound(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000 * 20,
+        QVERIFY(fixtures::writeSound(QFile::encodeName(dir.filePath(QStringLiteral("long.wav"))),
+                                     SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000 * 20,
                                      fixtures::tone(300, 48000)));
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PULSE_SERVER"), QString::fromLocal8Bit(pulse.serverString()));
         env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("pulseaudio"));
-        env.insert(QStringLiteral("AMBREL_STUCK_SOUND"), QString::fromLocal8Bit(tone));
+        env.insert(QStringLiteral("AMBREL_STUCK_FOLDER"), dir.path());
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("childPlaysAndEnds") });
+        child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("childPlaysAndCloses") });
         QVERIFY(child.waitForStarted());
         const auto stopChild = qScopeGuard([&] {
             pulse.resume();
@@ -157,38 +162,48 @@ private slots:
         QElapsedTimer ending;
         ending.start();
         QVERIFY2(waitForLine(child, "asked", &seen, 5s), seen.constData());
-        QVERIFY2(waitForLine(child, "ended", &seen, 5s), seen.constData());
-        qInfo("the service ended %lld ms after it was asked to", static_cast<long long>(ending.elapsed()));
+        QVERIFY2(waitForLine(child, "closed", &seen, 5s), seen.constData());
+        qInfo("the window and the service were gone %lld ms after the close", static_cast<long long>(ending.elapsed()));
         const bool exited = child.waitForFinished(5000);
         seen += child.readAll();
         QVERIFY2(exited, "the program did not end with its sound server stuck");
-        qInfo("the program ended %lld ms after it was asked to", static_cast<long long>(ending.elapsed()));
+        qInfo("the program ended %lld ms after the close", static_cast<long long>(ending.elapsed()));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QVERIFY2(child.exitCode() == 0, seen.constData());
     }
-    void childPlaysAndEnds()
+    void childPlaysAndCloses()
     {
-        const QByteArray path = qgetenv("AMBREL_STUCK_SOUND");
-        if (path.isEmpty())
+        const QString folder = qEnvironmentVariable("AMBREL_STUCK_FOLDER");
+        if (folder.isEmpty())
             QSKIP("run by serverStuckHoldsNoProgram");
-        fixtures::Reports reports;
-        SdlSoundService::Options options;
-        options.onReport = reports.sink();
-        auto service = std::make_unique<SdlSoundService>(options);
-        service->play(path.constData(), SND_ASYNC);
-        QVERIFY(reports.waitFor(1, PlayOutcome::Started));
-        QThread::msleep(300);
-        std::printf("playing\n");
-        std::fflush(stdout);
-        while (std::getchar() != '\n') { }
-        service->play(path.constData(), SND_ASYNC); // returns at once, as the window goes on
-        std::printf("asked\n");
-        std::fflush(stdout);
-        service.reset();
-        std::printf("ended\n");
+        QVERIFY(QDir::setCurrent(folder));
+        {
+            fixtures::Reports reports;
+            SdlSoundService::Options options;
+            options.onReport = reports.sink();
+            SdlSoundService sound(options);
+            MainForm w(systemEnvironment(sound));
+            w.show();
+            const QModelIndexList hits = w.File1->model()->match(w.File1->model()->index(0, 0), Qt::DisplayRole,
+                                                                 QStringLiteral("long.wav"), 1, Qt::MatchExactly);
+            QVERIFY(!hits.isEmpty());
+            w.File1->setCurrentIndex(hits.first());
+            QCOMPARE(w.File1->FileName(), QByteArray("long.wav"));
+            w.Command1->click();
+            QVERIFY(reports.waitFor(1, PlayOutcome::Started));
+            QThread::msleep(300);
+            std::printf("playing\n");
+            std::fflush(stdout);
+            while (std::getchar() != '\n') { }
+            w.Command1->click(); // returns at once, as the window goes on
+            std::printf("asked\n");
+            std::fflush(stdout);
+            w.close();
+        }
+        std::printf("closed\n");
         std::fflush(stdout);
     }
 };
 
-QTEST_GUILESS_MAIN(TestSoundEndToEnd)
+QTEST_MAIN(TestSoundEndToEnd)
 #include "tst_sound_e2e.moc"
