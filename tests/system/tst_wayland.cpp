@@ -152,6 +152,10 @@ private slots:
         env.remove(QStringLiteral("DISPLAY"));
         env.insert(QStringLiteral("PULSE_SERVER"), QString::fromLocal8Bit(pulse.serverString()));
         env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("pulseaudio"));
+        // The window draws into shared memory and needs no GL. Without a client buffer
+        // integration Qt loads no EGL driver, whose allocations in modules it unloads again the
+        // leak checker cannot tell from the program's own.
+        env.insert(QStringLiteral("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"), QStringLiteral("none"));
         window.setProcessEnvironment(env);
         window.setWorkingDirectory(folder.path());
         window.setProcessChannelMode(QProcess::SeparateChannels);
