@@ -12,6 +12,7 @@
 #include "platform/posix/posixfilesystem.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -740,6 +741,61 @@ private slots:
         QCOMPARE(std::count_if(v.begin(), v.end(), [](const Volume& x) { return x.mountPoint == "/mnt/data"; }),
                  fsType.isEmpty() ? 0 : 1);
         QCOMPARE(v.front().mountPoint, QByteArray("/"));
+    }
+
+    // Only folders are drives: a file mounted over a file (as containers bind /etc/hosts) is
+    // none, nor a mount point that is not there; a folder is one whatever its name.
+    void mountedFilesAreNoDrives_data()
+    {
+        QTest::addColumn<QByteArray>("kind");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("drive");
+        QTest::newRow("folder") << QByteArray("folder") << QByteArray("music") << true;
+        QTest::newRow("folder with a space") << QByteArray("folder") << QByteArray("my music") << true;
+        QTest::newRow("link to a folder") << QByteArray("link to folder") << QByteArray("linked") << true;
+        QTest::newRow("file") << QByteArray("file") << QByteArray("hosts") << false;
+        QTest::newRow("file with a space") << QByteArray("file") << QByteArray("resolv conf") << false;
+        QTest::newRow("link to a file") << QByteArray("link to file") << QByteArray("hostname") << false;
+        QTest::newRow("not there") << QByteArray("missing") << QByteArray("gone") << false;
+    }
+    void mountedFilesAreNoDrives()
+    {
+        QFETCH(QByteArray, kind);
+        QFETCH(QByteArray, name);
+        QFETCH(bool, drive);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray root = QFile::encodeName(dir.path());
+        const QByteArray point = root + '/' + name;
+        if (kind == "folder") {
+            QCOMPARE(::mkdir(point.constData(), 0755), 0);
+        } else if (kind == "file") {
+            touch(point);
+        } else if (kind != "missing") {
+            const QByteArray target = root + "/target";
+            if (kind == "link to folder")
+                QCOMPARE(::mkdir(target.constData(), 0755), 0);
+            else
+                touch(target);
+            QCOMPARE(::symlink(target.constData(), point.constData()), 0);
+        }
+        QByteArray escaped = point;
+        escaped.replace(' ', "\\040");
+        const QByteArray table = "overlay / overlay rw 0 0\n/dev/sda1 " + escaped + " ext4 rw 0 0\n";
+        const QString tablePath = dir.filePath(QStringLiteral("mounts"));
+        QFile file(tablePath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(table), table.size());
+        file.close();
+
+        const std::vector<Volume> v = MountTableVolumeSource(QFile::encodeName(tablePath)).volumes();
+        QStringList points;
+        for (const Volume& vol : v)
+            points << QString::fromUtf8(vol.mountPoint);
+        QStringList expected { QStringLiteral("/") };
+        if (drive)
+            expected << QString::fromUtf8(point);
+        QCOMPARE(points, expected);
     }
 
     void containerRootStays()

@@ -7,8 +7,11 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <map>
 #include <set>
+#include <sys/stat.h>
 
 namespace ambrel {
 
@@ -56,6 +59,19 @@ bool isPseudoFileSystem(const QByteArray& type, const QByteArray& mountPoint)
     return false;
 }
 
+// False for a mount point known not to be a folder: a file bound over a file (containers
+// mount /etc/hosts and its kin so) or one that is not there. The type is taken from what the
+// kernel already holds, with no round trip to a server, so that a share that does not answer
+// cannot hold up the drive list; a mount point that cannot be looked at stays a drive, and
+// choosing it tells the user it is unavailable.
+bool mayBeFolder(const QByteArray& mountPoint)
+{
+    struct statx st {};
+    if (::statx(AT_FDCWD, mountPoint.constData(), AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT, STATX_TYPE, &st) != 0)
+        return errno != ENOENT && errno != ENOTDIR;
+    return !(st.stx_mask & STATX_TYPE) || S_ISDIR(st.stx_mode);
+}
+
 } // namespace
 
 std::vector<Volume> parseMountTable(const QByteArray& text)
@@ -97,7 +113,12 @@ std::vector<Volume> MountTableVolumeSource::volumes() const
     QByteArray text;
     if (f.open(QIODevice::ReadOnly))
         text = f.readAll();
-    return parseMountTable(text);
+    std::vector<Volume> volumes = parseMountTable(text);
+    // Only folders are drives; the root always stays.
+    volumes.erase(std::remove_if(volumes.begin(), volumes.end(),
+                                 [](const Volume& v) { return v.mountPoint != "/" && !mayBeFolder(v.mountPoint); }),
+                  volumes.end());
+    return volumes;
 }
 
 } // namespace ambrel

@@ -10,7 +10,8 @@
 
 namespace ambrel {
 
-// The volumes of this system from /proc/self/mounts.
+// The volumes of this system from /proc/self/mounts: those of parseMountTable whose mount
+// point is a folder.
 class MountTableVolumeSource final : public VolumeSource
 {
 public:
