@@ -779,6 +779,7 @@ private slots:
             pickDrive(w.Drive1, "/media/usb");
             QTest::qWait(50);
             QVERIFY(none.titles.isEmpty());
+            QCOMPARE(answerer.titles.size(), boxes); // the first answerer is still armed
             QCOMPARE(w.Dir1->Path(), QByteArray("/home/ann/sounds"));
             // Another, available drive brings all three lists back in step. Its folder is the
             // one shown, so nothing is listed again and the file stays selected.
@@ -788,6 +789,41 @@ private slots:
             QCOMPARE(w.MrLabel->text(), QStringLiteral("Selected File: ding.wav"));
             QCOMPARE(w.File1->FileName(), QByteArray("ding.wav"));
         }
+    }
+
+    // Choosing the drive the list already shows raises no change: nothing is listed again and
+    // the label keeps its text, at start as after a drive change.
+    void choosingTheShownDrive_data()
+    {
+        QTest::addColumn<QByteArray>("changeTo"); // first, by a drive change; empty: none
+        QTest::newRow("at start") << QByteArray();
+        QTest::newRow("after a drive change") << QByteArray("/media/usb");
+    }
+    void choosingTheShownDrive()
+    {
+        QFETCH(QByteArray, changeTo);
+        fakes::World world;
+        MainForm w(world.environment());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (!changeTo.isEmpty()) {
+            pickDrive(w.Drive1, changeTo);
+            selectFile(w.File1, QStringLiteral("take1.wav"));
+        }
+        const QByteArray shown = w.Drive1->Drive();
+        const QByteArray folder = w.Dir1->Path();
+        const QString label = w.MrLabel->text();
+        const int listings = world.fs->listings(folder);
+        QSignalSpy driveChanges(w.Drive1, &DriveListBox::change);
+        QSignalSpy folderChanges(w.Dir1, &FolderListBox::change);
+        pickDrive(w.Drive1, shown);
+        waitForInput();
+        QCOMPARE(driveChanges.size(), 0);
+        QCOMPARE(folderChanges.size(), 0);
+        QCOMPARE(world.fs->listings(folder), listings);
+        QCOMPARE(w.Drive1->Drive(), shown);
+        QCOMPARE(w.Dir1->Path(), folder);
+        QCOMPARE(w.MrLabel->text(), label);
     }
 
     // Each drive keeps its folder: back on a drive, the lists return where the user left it,
