@@ -791,6 +791,69 @@ private slots:
         }
     }
 
+    // A start folder that cannot be listed (no permission to read it, or it never answers): the
+    // lists start at the nearest folder above it that can be, the drive list on that folder's
+    // drive, and no change event has run.
+    void startFolderThatCannotBeListed_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QByteArrayList>("failing");
+        QTest::addColumn<bool>("hangs"); // the start folder never answers
+        QTest::addColumn<QByteArray>("folder");
+        QTest::addColumn<QByteArray>("drive");
+        QTest::addColumn<QByteArray>("otherDrive");
+        QTest::newRow("cannot be read") << QByteArray("/home/ann/sounds") << QByteArrayList { "/home/ann/sounds" }
+                                        << false << QByteArray("/home/ann") << QByteArray("/")
+                                        << QByteArray("/media/usb");
+        QTest::newRow("nor its parent") << QByteArray("/home/ann/sounds/loops")
+                                        << QByteArrayList { "/home/ann/sounds/loops", "/home/ann/sounds" } << false
+                                        << QByteArray("/home/ann") << QByteArray("/") << QByteArray("/media/usb");
+        QTest::newRow("on another drive")
+            << QByteArray("/media/usb/field") << QByteArrayList { "/media/usb/field" } << false
+            << QByteArray("/media/usb") << QByteArray("/media/usb") << QByteArray("/");
+        QTest::newRow("nor its drive's root")
+            << QByteArray("/media/usb/field") << QByteArrayList { "/media/usb/field", "/media/usb" } << false
+            << QByteArray("/media") << QByteArray("/") << QByteArray("/media/usb");
+        QTest::newRow("never answers") << QByteArray("/home/ann/sounds") << QByteArrayList {} << true
+                                       << QByteArray("/home/ann") << QByteArray("/") << QByteArray("/media/usb");
+    }
+    void startFolderThatCannotBeListed()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(QByteArrayList, failing);
+        QFETCH(bool, hangs);
+        QFETCH(QByteArray, folder);
+        QFETCH(QByteArray, drive);
+        QFETCH(QByteArray, otherDrive);
+        fakes::World world;
+        for (const QByteArray& f : failing)
+            world.fs->setFailing(f, true);
+        if (hangs)
+            world.fs->setHanging(start);
+        const auto release = qScopeGuard([&] { world.fs->releaseHanging(); });
+        Environment env = world.environment(
+            std::make_shared<BoundedFileSystem>(world.fs, std::chrono::milliseconds(200), &pumpWithoutInput));
+        env.startFolder = start;
+        MainForm w(std::move(env));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.Dir1->Path(), folder);
+        QCOMPARE(w.File1->Path(), folder);
+        QCOMPARE(w.Drive1->Drive(), drive);
+        QCOMPARE(w.Drive1->currentData().toByteArray(), drive);
+        QCOMPARE(w.MrLabel->text(), QStringLiteral("Selected file: None"));
+        // The lists and the drive list agree: away to another drive and back is back there.
+        for (const QByteArray& f : failing)
+            world.fs->setFailing(f, false);
+        BoxAnswerer answerer; // a box would be answered, and fail the comparison below
+        answerer.arm();
+        pickDrive(w.Drive1, otherDrive);
+        pickDrive(w.Drive1, drive);
+        QVERIFY(answerer.titles.isEmpty());
+        QCOMPARE(w.Dir1->Path(), folder);
+        QCOMPARE(w.File1->Path(), folder);
+    }
+
     // Choosing the drive the list already shows raises no change: nothing is listed again and
     // the label keeps its text, at start as after a drive change.
     void choosingTheShownDrive_data()

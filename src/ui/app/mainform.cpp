@@ -92,10 +92,12 @@ void MainForm::buildControls(FolderIconSearch& folderIcons)
     buildMenus();
     setWindowIcon(QIcon(QStringLiteral(":/pictures/oscilloscope.ico")));
 
-    Drive1 = new DriveListBox(m_env.volumes, m_env.startFolder, client);
-    Drive1->setGeometry(px(120), px(1200), px(2175), px(315));
+    // The folder list settles where the lists start (the start folder, or the nearest folder
+    // above it that can be listed); the drive list shows that folder's drive.
     Dir1 = new FolderListBox(m_env.fileSystem, m_env.volumes, m_env.startFolder, &folderIcons, client);
     Dir1->setGeometry(px(120), px(1560), px(4575), px(5430));
+    Drive1 = new DriveListBox(m_env.volumes, Dir1->Path(), client);
+    Drive1->setGeometry(px(120), px(1200), px(2175), px(315));
     File1 = new FileListBox(m_env.fileSystem, Dir1->Path(), client);
     File1->setGeometry(px(4800), px(1560), px(4095), px(5325));
 

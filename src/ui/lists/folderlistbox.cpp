@@ -77,9 +77,8 @@ FolderListBox::FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_p
     setAccessibleName(QStringLiteral("Folders"));
     setModel(&m_model);
     // The style's folder icons are the desktop theme's "folder-open" and "folder" where the
-    // theme has them, its own pictures otherwise. Asking the theme first ourselves, as
-    // QIcon::fromTheme(name, fallback) does, searched the theme twice for each: on a desktop
-    // whose theme has no folder icons that was some 50 ms of start-up.
+    // theme has them, its own pictures otherwise; the style searches the theme once for each,
+    // so the theme is not asked first here as QIcon::fromTheme(name, fallback) would.
     FolderIcons icons = iconSearch ? iconSearch->icons(style()) : FolderIconSearch().icons(style());
     setItemDelegate(new IndentDelegate(std::move(icons.open), std::move(icons.closed), this));
     setUniformItemSizes(true);
@@ -87,15 +86,16 @@ FolderListBox::FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_p
     setSelectionMode(SingleSelection);
     connect(this, &QListView::doubleClicked, this, &FolderListBox::openRow);
 
-    // The start state raises no change event. If the start folder cannot be listed the list
-    // still shows where it is, with no subfolders.
+    // The start state raises no change event. A start folder that cannot be listed gives way
+    // to the nearest folder above it that can; where none can, the list still shows where it
+    // is, with no subfolders.
     rereadVolumes();
     QString ignored;
     const QSignalBlocker blocker(this);
     const QByteArray start = cleanFolderPath(startFolder);
-    if (!moveTo(start, &ignored) && !moveTo(folderChain(start).front(), &ignored)) {
+    const std::vector<QByteArray> chain = folderChain(start);
+    if (std::none_of(chain.rbegin(), chain.rend(), [&](const QByteArray& f) { return moveTo(f, &ignored); }))
         m_path = start;
-    }
 }
 
 bool FolderListBox::setPath(const QByteArray& pathOrDrive, QString* error)
