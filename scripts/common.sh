@@ -9,10 +9,10 @@ AMBREL_BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins li
     fonts-liberation)
 # What the test suite needs on top: a private sound server and its recorder for the
 # end-to-end sound tests, a headless Wayland compositor and Qt's Wayland plugin for the
-# Wayland test, the desktop's validators for the install test, and FUSE for the test of a
-# share that never answers.
+# Wayland test, the desktop's validators for the install test, FUSE for the test of a share
+# that never answers, and Qt's platform interface for the window tests' window-system requests.
 AMBREL_TEST_PACKAGES=(pulseaudio pulseaudio-utils weston qt6-wayland desktop-file-utils appstream file
-    libfuse3-dev fuse3)
+    libfuse3-dev fuse3 qt6-base-private-dev)
 # The format check's clang-format: one version judges the tree, the one Debian 12 ships.
 # Where the release has none of that version (Debian 13), the check is left out.
 if [ -r /etc/os-release ] && [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then

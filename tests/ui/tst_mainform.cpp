@@ -26,6 +26,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QWheelEvent>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <time.h>
 
@@ -973,6 +974,52 @@ private slots:
         world.fs->releaseHanging();
     }
 
+    // The window system asks to close the window (its close box, Alt+F4) while the window
+    // waits for a slow listing: the close is carried out when the wait ends, whatever its
+    // outcome, and no box comes up for the closed window.
+    void closeWhileWaiting_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("outcome");
+        for (const char* action : { "open folder", "choose drive", "toggle filter" }) {
+            for (const char* outcome : { "lists", "fails", "does not answer" })
+                QTest::addRow("%s, %s", action, outcome) << QString::fromLatin1(action) << QString::fromLatin1(outcome);
+        }
+    }
+    void closeWhileWaiting()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, outcome);
+        fakes::World world;
+        auto bounded = std::make_shared<BoundedFileSystem>(world.fs, std::chrono::milliseconds(400), &pumpWithoutInput);
+        MainForm w(world.environment(bounded));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QByteArray slow = action == QStringLiteral("open folder") ? "/home/ann/sounds/loops"
+            : action == QStringLiteral("choose drive")                  ? "/media/usb"
+                                                                        : "/home/ann/sounds";
+        world.fs->setHanging(slow);
+        const auto release = qScopeGuard([&] { world.fs->releaseHanging(); });
+        if (outcome == QStringLiteral("fails"))
+            world.fs->setFailing(slow, true);
+        QTimer::singleShot(50, &w, [&] { QWindowSystemInterface::handleCloseEvent(w.windowHandle()); });
+        if (outcome != QStringLiteral("does not answer"))
+            QTimer::singleShot(150, &w, [&] { world.fs->releaseHanging(); });
+        BoxAnswerer answerer; // a box would be answered and recorded here
+        answerer.answers
+            = { action == QStringLiteral("choose drive") ? QStringLiteral("Cancel") : QStringLiteral("OK") };
+        answerer.arm();
+        if (action == QStringLiteral("open folder"))
+            doubleClickRow(w.Dir1, rowNamed(w.Dir1, QStringLiteral("loops")));
+        else if (action == QStringLiteral("choose drive"))
+            pickDrive(w.Drive1, slow);
+        else
+            w.Command2->click();
+        waitForInput();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(answerer.titles, QStringList());
+    }
+
     void filterToggle_data()
     {
         QTest::addColumn<QStringList>("clicks");
@@ -1016,6 +1063,65 @@ private slots:
         QCOMPARE(w.File1->FileName(), QByteArray());
         w.Command1->click();
         QCOMPARE(world.sound.calls.back().path, QByteArray("/home/ann/sounds/"));
+    }
+
+    // The folder cannot be listed at the toggle (an I/O error, a share that does not answer):
+    // the user is told as when a folder change fails the same way, and the toggle's own steps
+    // are all done, the label left as it was.
+    void filterToggleFailure_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("hangs");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("button, I/O error") << "button" << false << "Input/output error";
+        QTest::newRow("menu, I/O error") << "menu" << false << "Input/output error";
+        QTest::newRow("button, no answer") << "button" << true << "The folder did not answer within 0.2 seconds.";
+    }
+    void filterToggleFailure()
+    {
+        QFETCH(QString, control);
+        QFETCH(bool, hangs);
+        QFETCH(QString, reason);
+        fakes::World world;
+        auto bounded = std::make_shared<BoundedFileSystem>(world.fs, std::chrono::milliseconds(200), &pumpWithoutInput);
+        MainForm w(world.environment(bounded));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        selectFile(w.File1, QStringLiteral("ding.wav"));
+        const QString label = w.MrLabel->text();
+        const QByteArray folder = w.Dir1->Path();
+        const auto release = qScopeGuard([&] { world.fs->releaseHanging(); });
+        if (hangs)
+            world.fs->setHanging(folder);
+        else
+            world.fs->setFailing(folder, true);
+        BoxAnswerer answerer;
+        answerer.answers = { QStringLiteral("OK") };
+        answerer.arm();
+        if (control == QStringLiteral("button"))
+            QTest::mouseClick(w.Command2, Qt::LeftButton);
+        else
+            w.menuFilter->trigger();
+        QCOMPARE(answerer.texts,
+                 QStringList { QStringLiteral("The files of ") + QString::fromUtf8(folder)
+                               + QStringLiteral(" cannot be listed: ") + reason });
+        QCOMPARE(answerer.titles, QStringList { QStringLiteral("Ambrel") });
+        QCOMPARE(answerer.icons, QList<QMessageBox::Icon> { QMessageBox::Warning });
+        QVERIFY(!answerer.markup[0]);
+        QCOMPARE(w.filterFlag, qint16(0));
+        QCOMPARE(w.Command2->text(), QStringLiteral("Disable Filtering"));
+        QVERIFY(w.menuFilter->isChecked());
+        QCOMPARE(w.File1->Pattern(), QStringLiteral("*.wav"));
+        QCOMPARE(w.File1->model()->rowCount(), 0);
+        QCOMPARE(w.MrLabel->text(), label);
+        QCOMPARE(w.Dir1->Path(), folder);
+        QCOMPARE(w.File1->Path(), folder);
+        // The folder answers again: the next toggle lists it.
+        world.fs->releaseHanging();
+        world.fs->setFailing(folder, false);
+        w.Command2->click();
+        QCOMPARE(answerer.texts.size(), 1);
+        QCOMPARE(fileNames(w.File1), QStringList({ "CHIMES.WAV", "ding.wav", "notes.txt", "README" }));
     }
 
     void filterIgnoresOtherFlagValues()

@@ -9,6 +9,8 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
 
 namespace ambrel {
 
@@ -40,6 +42,21 @@ template <typename Shared, typename Inner> std::shared_ptr<Shared> forgetWhenWai
     return shared;
 }
 
+// Lets everything through but what the user did with keyboard, mouse, touch or pen.
+class InputDropper final : public QObject
+{
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        Q_UNUSED(watched);
+        return event->isInputEvent() || event->type() == QEvent::Shortcut;
+    }
+};
+
+// Long enough for the window system's held events to come through, in as many passes as its
+// event queues take.
+constexpr int kPendingCloseTime = 20;
+
 } // namespace
 
 std::shared_ptr<const FileSystem> sharedPerEvent(std::shared_ptr<const FileSystem> fs)
@@ -55,6 +72,17 @@ std::shared_ptr<const VolumeSource> sharedPerEvent(std::shared_ptr<const VolumeS
 void pumpWithoutInput(std::chrono::milliseconds slice)
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, static_cast<int>(slice.count()));
+}
+
+bool carryOutPendingClose(QWidget* window)
+{
+    if (!window->isVisible())
+        return false;
+    InputDropper dropper;
+    QCoreApplication::instance()->installEventFilter(&dropper);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, kPendingCloseTime);
+    QCoreApplication::instance()->removeEventFilter(&dropper);
+    return !window->isVisible();
 }
 
 Environment systemEnvironment(SoundService& sound)

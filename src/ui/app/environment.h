@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class QWidget;
+
 namespace ambrel {
 
 class SoundService;
@@ -38,5 +40,12 @@ std::shared_ptr<const VolumeSource> sharedPerEvent(std::shared_ptr<const VolumeS
 // Keeps the window painted and the clock ticking while a slow listing is awaited; user
 // input waits until the listing is done.
 void pumpWithoutInput(std::chrono::milliseconds slice);
+
+// Called before a window shows a box: carries out a close of `window` that the user asked for
+// while it took no input (the window system holds a close request with the input, and a box
+// over the window would swallow it), and drops the rest of that input, clicks and keys meant
+// for a window that could not take them, which the box would keep from the window anyway.
+// Returns true when the window is closed now: it then shows no box.
+bool carryOutPendingClose(QWidget* window);
 
 } // namespace ambrel

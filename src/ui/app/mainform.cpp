@@ -249,6 +249,8 @@ void MainForm::Drive1_Change()
             setLabelByRule();
             return;
         }
+        if (carryOutPendingClose(this))
+            return;
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Device Unavailable"),
                         QStringLiteral("The device that you are trying to use is unavailable. If this is a network "
                                        "device, please make sure that the network is functioning properly"),
@@ -269,17 +271,25 @@ void MainForm::Drive1_Change()
 void MainForm::Dir1_Change()
 {
     QString reason;
-    if (!File1->setPath(Dir1->Path(), &reason)) {
-        showWarning(this, QStringLiteral("Ambrel"),
-                    QStringLiteral("The files of %1 cannot be listed: %2").arg(displayName(Dir1->Path()), reason));
-    }
+    if (!File1->setPath(Dir1->Path(), &reason))
+        filesNotListed(reason);
     setLabelByRule();
+}
+
+void MainForm::filesNotListed(const QString& reason)
+{
+    tellFailure(QStringLiteral("The files of %1 cannot be listed: %2").arg(displayName(File1->Path()), reason));
 }
 
 void MainForm::folderOpenFailed(const QByteArray& folder, const QString& reason)
 {
-    showWarning(this, QStringLiteral("Ambrel"),
-                QStringLiteral("The folder %1 cannot be opened: %2").arg(displayName(folder), reason));
+    tellFailure(QStringLiteral("The folder %1 cannot be opened: %2").arg(displayName(folder), reason));
+}
+
+void MainForm::tellFailure(const QString& text)
+{
+    if (!carryOutPendingClose(this))
+        showWarning(this, QStringLiteral("Ambrel"), text);
 }
 
 void MainForm::File1_Click()
@@ -321,7 +331,9 @@ void MainForm::toggleFilter()
     Command2->setText(next->caption);
     menuFilter->setChecked(next->checked);
     filterFlag = next->flag;
-    File1->setPattern(next->pattern);
+    QString reason;
+    if (!File1->setPattern(next->pattern, &reason))
+        filesNotListed(reason);
 }
 
 AMBREL_TICK_PATH void MainForm::Timer1_Timer()

@@ -79,6 +79,10 @@ private:
     void Drive1_Change();
     void Dir1_Change();
     void folderOpenFailed(const QByteArray& folder, const QString& reason);
+    // A failure the window reports in a box, unless the user has closed the window meanwhile.
+    void tellFailure(const QString& text);
+    // The file list cannot list its folder, at a folder change or a filter toggle.
+    void filesNotListed(const QString& reason);
     void File1_Click();
     void File1_DblClick();
     void Command1_Click();

@@ -39,11 +39,14 @@ bool FileListBox::setPath(const QByteArray& folder, QString* error)
     return ok;
 }
 
-void FileListBox::setPattern(const QString& pattern)
+bool FileListBox::setPattern(const QString& pattern, QString* error)
 {
     m_pattern = pattern;
-    QString ignored;
-    relist(&ignored);
+    QString reason;
+    const bool ok = relist(&reason);
+    if (!ok && error)
+        *error = reason;
+    return ok;
 }
 
 bool FileListBox::relist(QString* error)

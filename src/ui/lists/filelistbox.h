@@ -28,7 +28,8 @@ public:
     bool setPath(const QByteArray& folder, QString* error = nullptr);
 
     QString Pattern() const { return m_pattern; }
-    void setPattern(const QString& pattern);
+    // Lists the folder anew with `pattern`; fails as setPath does.
+    bool setPattern(const QString& pattern, QString* error = nullptr);
 
     // The bare name of the selected entry; empty when none is selected.
     QByteArray FileName() const;
