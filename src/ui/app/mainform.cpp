@@ -37,8 +37,7 @@ QFont timesNewRoman(double points)
 
 // Where the start-up work runs: beside the window's construction where fonts come from
 // fontconfig; on Windows on the user-interface thread, since Windows' font database is
-// filled through GDI with the window system's own state (filled from a worker, the
-// program crashed there).
+// filled through GDI with the window system's own state, which belongs to that thread.
 #ifdef Q_OS_WIN
 constexpr auto kStartWorkPolicy = std::launch::deferred;
 #else
