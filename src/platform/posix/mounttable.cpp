@@ -66,8 +66,7 @@ bool isPseudoFileSystem(const QByteArray& type, const QByteArray& mountPoint)
 // choosing it tells the user it is unavailable.
 bool mayBeFolder(const QByteArray& mountPoint)
 {
-    struct statx st {
-    };
+    struct statx st = {};
     if (::statx(AT_FDCWD, mountPoint.constData(), AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT, STATX_TYPE, &st) != 0)
         return errno != ENOENT && errno != ENOTDIR;
     return !(st.stx_mask & STATX_TYPE) || S_ISDIR(st.stx_mode);
