@@ -1,19 +1,23 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Draws Ambrel's icons and its shared picture, and writes them as .ico and .bmp files.
+"""Draws Ambrel's icons and its shared picture, and writes them as .ico, .bmp, .png and .svg.
 
 Every picture is a function from a point (u, v) in the unit square to a colour, or None
 where the figure is not (the transparent outside). The same function is sampled at 32 x 32
 and at 16 x 16, so both images of an icon show the same drawing. Icons use the 16 standard
 colours at 4 bits per pixel with a transparency mask; the shared picture is 8 bits per pixel
-with a 256-colour palette. The output is committed; run this again after changing a drawing:
+with a 256-colour palette. The program's icon is also written for the desktop's icon theme,
+as PNGs at the theme's sizes and as an SVG; it is described once as a list of shapes, which
+both give the colour at a point and write themselves as SVG. The output is committed; run
+this again after changing a drawing, and with --check to see that the files are current:
 
-    python3 resources/make_pictures.py resources/pictures
+    python3 resources/make_pictures.py [--check] resources/pictures
 """
 
 import math
 import struct
 import sys
+import zlib
 from pathlib import Path
 
 VGA16 = [
@@ -61,24 +65,101 @@ def globe(u, v, cx, cy, r, ocean=BLUE, land=LIME):
     return ocean
 
 
-def oscilloscope(u, v):
-    if not in_rect(u, v, 0.02, 0.1, 0.98, 0.9):
+class Rect:
+    """A filled rectangle, edges included."""
+
+    def __init__(self, x0, y0, x1, y1, colour):
+        self.x0, self.y0, self.x1, self.y1, self.colour = x0, y0, x1, y1, colour
+
+    def contains(self, u, v):
+        return in_rect(u, v, self.x0, self.y0, self.x1, self.y1)
+
+    def to_unit(self, u, v):
+        return (u - self.x0) / (self.x1 - self.x0), (v - self.y0) / (self.y1 - self.y0)
+
+    def from_unit(self, x, y):
+        return self.x0 + x * (self.x1 - self.x0), self.y0 + y * (self.y1 - self.y0)
+
+    def svg(self):
+        return [svg_polygon([(self.x0, self.y0), (self.x1, self.y0), (self.x1, self.y1), (self.x0, self.y1)],
+                            self.colour)]
+
+
+class Grid:
+    """Lines across a rectangle at every 1/cells of its width and height, half_width (a
+    fraction of one cell) either side of each; the outermost lines lie on its edges."""
+
+    def __init__(self, area, cells, half_width, colour):
+        self.area, self.cells, self.half_width, self.colour = area, cells, half_width, colour
+
+    def contains(self, u, v):
+        if not self.area.contains(u, v):
+            return False
+        x, y = self.area.to_unit(u, v)
+        n = self.cells
+        return min(abs(x * n - round(x * n)), abs(y * n - round(y * n))) < self.half_width
+
+    def svg(self):
+        h = self.half_width / self.cells
+        out = []
+        for k in range(self.cells + 1):
+            at = k / self.cells
+            lo, hi = max(0.0, at - h), min(1.0, at + h)
+            for corners in (((lo, 0), (hi, 0), (hi, 1), (lo, 1)), ((0, lo), (1, lo), (1, hi), (0, hi))):
+                out.append(svg_polygon([self.area.from_unit(x, y) for x, y in corners], self.colour))
+        return out
+
+
+class Band:
+    """The points of a rectangle within half_height (a fraction of its height) above or below
+    the curve y = curve(x), both measured across the rectangle from 0 to 1."""
+
+    def __init__(self, area, curve, half_height, colour):
+        self.area, self.curve, self.half_height, self.colour = area, curve, half_height, colour
+
+    def contains(self, u, v):
+        if not self.area.contains(u, v):
+            return False
+        x, y = self.area.to_unit(u, v)
+        return abs(y - self.curve(x)) < self.half_height
+
+    def svg(self, steps=96):
+        xs = [i / steps for i in range(steps + 1)]
+        top = [(x, max(0.0, self.curve(x) - self.half_height)) for x in xs]
+        bottom = [(x, min(1.0, self.curve(x) + self.half_height)) for x in reversed(xs)]
+        return [svg_polygon([self.area.from_unit(x, y) for x, y in top + bottom], self.colour)]
+
+
+def svg_polygon(points, colour):
+    r, g, b = colour
+    coords = " ".join(f"{u * 256:.2f},{v * 256:.2f}" for u, v in points)
+    return f'<polygon fill="#{r:02x}{g:02x}{b:02x}" points="{coords}"/>'
+
+
+def painted(shapes):
+    """The drawing of a list of shapes painted in order, the last one on top."""
+    def draw(u, v):
+        for shape in reversed(shapes):
+            if shape.contains(u, v):
+                return shape.colour
         return None
-    # Bevelled frame: light on the top and left, dark on the bottom and right.
-    if not in_rect(u, v, 0.14, 0.22, 0.86, 0.78):
-        if u < 0.07 or v < 0.15:
-            return WHITE
-        if u > 0.93 or v > 0.85:
-            return GREY
-        return SILVER
-    x = (u - 0.14) / 0.72
-    y = (v - 0.22) / 0.56
-    wave = 0.5 - 0.36 * math.sin(x * 2 * math.pi * 1.5)
-    if abs(y - wave) < 0.11:
-        return WHITE
-    if min(abs(x * 4 - round(x * 4)), abs(y * 4 - round(y * 4))) < 0.09:
-        return GREEN
-    return BLACK
+    return draw
+
+
+# The program's icon: a display screen in a bevelled frame, lit from the top left, showing
+# a white wave over a green grid. The .ico, the PNGs and the SVG are all drawn from this.
+OSCILLOSCOPE_SCREEN = Rect(0.14, 0.22, 0.86, 0.78, BLACK)
+OSCILLOSCOPE = [
+    Rect(0.02, 0.1, 0.98, 0.9, SILVER),
+    Rect(0.93, 0.1, 0.98, 0.9, GREY),
+    Rect(0.02, 0.85, 0.98, 0.9, GREY),
+    Rect(0.02, 0.1, 0.07, 0.9, WHITE),
+    Rect(0.02, 0.1, 0.98, 0.15, WHITE),
+    OSCILLOSCOPE_SCREEN,
+    Grid(OSCILLOSCOPE_SCREEN, 4, 0.09, GREEN),
+    Band(OSCILLOSCOPE_SCREEN, lambda x: 0.5 - 0.36 * math.sin(x * 2 * math.pi * 1.5), 0.11, WHITE),
+]
+oscilloscope = painted(OSCILLOSCOPE)
 
 
 def lightbulb(u, v):
@@ -235,15 +316,33 @@ def shared_picture(width=78, height=79):
     return palette, indices
 
 
-def icon_image(draw, size):
-    """XOR and AND data of one icon image: 4-bit indices into VGA16, and the mask."""
+def sampled(draw, size):
+    """The drawing at size x size pixels, each the colour at its centre (None: transparent)."""
+    return [[draw((x + 0.5) / size, (y + 0.5) / size) for x in range(size)] for y in range(size)]
+
+
+def smoothed(draw, size, sub=4):
+    """The drawing at size x size pixels, each the mean of sub x sub points spread over it,
+    as RGBA: the edges of the figure fade into the transparent outside."""
     rows = []
     for y in range(size):
         row = []
         for x in range(size):
-            c = draw((x + 0.5) / size, (y + 0.5) / size)
-            row.append(None if c is None else VGA16.index(c))
+            hits = [draw((x + (sx + 0.5) / sub) / size, (y + (sy + 0.5) / sub) / size)
+                    for sy in range(sub) for sx in range(sub)]
+            hits = [c for c in hits if c is not None]
+            if not hits:
+                row.append((0, 0, 0, 0))
+                continue
+            rgb = tuple(round(sum(c[i] for c in hits) / len(hits)) for i in range(3))
+            row.append(rgb + (round(255 * len(hits) / (sub * sub)),))
         rows.append(row)
+    return rows
+
+
+def icon_image(draw, size):
+    """XOR and AND data of one icon image: 4-bit indices into VGA16, and the mask."""
+    rows = [[None if c is None else VGA16.index(c) for c in row] for row in sampled(draw, size)]
     header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 4, 0, 0, 0, 0, 16, 0)
     pal = b"".join(struct.pack("BBBB", b, g, r, 0) for (r, g, b) in VGA16)
     xor_stride = ((size * 4 + 31) // 32) * 4
@@ -263,17 +362,64 @@ def icon_image(draw, size):
     return header + pal + bytes(xor) + bytes(mask)
 
 
-def write_ico(path, draw):
+def ico_bytes(draw):
     images = [icon_image(draw, 32), icon_image(draw, 16)]
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for size, data in zip((32, 16), images):
         out += struct.pack("<BBBBHHII", size, size, 16, 0, 1, 4, len(data), offset)
         offset += len(data)
-    path.write_bytes(out + b"".join(images))
+    return out + b"".join(images)
 
 
-def write_bmp8(path, palette, indices):
+def png_bytes(rows):
+    """An 8-bit RGBA PNG of rows of (r, g, b, a), unfiltered."""
+    height, width = len(rows), len(rows[0])
+    raw = b"".join(b"\0" + bytes(channel for pixel in row for channel in pixel) for row in rows)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + \
+        chunk(b"IEND", b"")
+
+
+def png_rows(data):
+    """The rows of a PNG that png_bytes wrote, for comparing drawings rather than bytes."""
+    at, idat = 8, b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        if kind == b"IHDR":
+            width, height = struct.unpack(">II", data[at + 8:at + 16])
+        elif kind == b"IDAT":
+            idat += data[at + 8:at + 8 + length]
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    stride = 1 + 4 * width
+    return [raw[y * stride:(y + 1) * stride] for y in range(height)]
+
+
+# The sizes desktops look for in the icon theme. Up to 32 pixels the icon is drawn as the
+# .ico's images are, one crisp colour a pixel (at 16 and 32 they are those very images);
+# larger, the edges are smoothed.
+THEME_ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+
+
+def theme_icon(draw, size):
+    if size <= 32:
+        return [[(0, 0, 0, 0) if c is None else c + (255,) for c in row] for row in sampled(draw, size)]
+    return smoothed(draw, size)
+
+
+def svg_text(shapes):
+    body = "\n".join("  " + element for shape in shapes for element in shape.svg())
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<!-- SPDX-License-Identifier: MIT -->\n'
+            '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">\n'
+            f"{body}\n</svg>\n")
+
+
+def bmp8_bytes(palette, indices):
     height = len(indices)
     width = len(indices[0])
     stride = (width + 3) & ~3
@@ -284,17 +430,42 @@ def write_bmp8(path, palette, indices):
     offset = 14 + 40 + len(pal)
     info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(pixel_data), 3780, 3780, 256, 0)
     file_header = struct.pack("<2sIHHI", b"BM", offset + len(pixel_data), 0, 0, offset)
-    path.write_bytes(file_header + info + pal + bytes(pixel_data))
+    return file_header + info + pal + bytes(pixel_data)
+
+
+def pictures():
+    """Every file this draws, by name."""
+    out = {}
+    for name, draw in (("oscilloscope", oscilloscope), ("lightbulb", lightbulb), ("globe", globe_icon),
+                       ("book", open_book), ("trefoil", trefoil), ("shuttle", shuttle)):
+        out[f"{name}.ico"] = ico_bytes(draw)
+    for size in THEME_ICON_SIZES:
+        out[f"oscilloscope-{size}.png"] = png_bytes(theme_icon(oscilloscope, size))
+    out["oscilloscope.svg"] = svg_text(OSCILLOSCOPE).encode()
+    out["globeword.bmp"] = bmp8_bytes(*shared_picture())
+    return out
+
+
+def same_picture(name, a, b):
+    # A PNG's compressed bytes depend on the zlib that wrote it; its pixels do not.
+    return png_rows(a) == png_rows(b) if name.endswith(".png") else a == b
 
 
 def main():
-    out = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).parent / "pictures")
+    args = sys.argv[1:]
+    check = bool(args) and args[0] == "--check"
+    if check:
+        args = args[1:]
+    out = Path(args[0] if args else Path(__file__).parent / "pictures")
+    if check:
+        stale = [name for name, data in pictures().items()
+                 if not (out / name).is_file() or not same_picture(name, (out / name).read_bytes(), data)]
+        for name in stale:
+            print(f"{out / name} is not what make_pictures.py draws", file=sys.stderr)
+        sys.exit(1 if stale else 0)
     out.mkdir(parents=True, exist_ok=True)
-    for name, draw in (("oscilloscope", oscilloscope), ("lightbulb", lightbulb), ("globe", globe_icon),
-                       ("book", open_book), ("trefoil", trefoil), ("shuttle", shuttle)):
-        write_ico(out / f"{name}.ico", draw)
-    palette, indices = shared_picture()
-    write_bmp8(out / "globeword.bmp", palette, indices)
+    for name, data in pictures().items():
+        (out / name).write_bytes(data)
 
 
 if __name__ == "__main__":

@@ -9,10 +9,12 @@ AMBREL_BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins li
     fonts-liberation)
 # What the test suite needs on top: a private sound server and its recorder for the
 # end-to-end sound tests, a headless Wayland compositor and Qt's Wayland plugin for the
-# Wayland test, the desktop's validators for the install test, FUSE for the test of a share
-# that never answers, and Qt's platform interface for the window tests' window-system requests.
+# Wayland test, the desktop's validators and the manual page reader for the install test,
+# FUSE for the test of a share that never answers, Qt's platform interface for the window
+# tests' window-system requests, Python for the check that the committed pictures are
+# current, and hardening-check for the program's hardening.
 AMBREL_TEST_PACKAGES=(pulseaudio pulseaudio-utils weston qt6-wayland desktop-file-utils appstream file
-    libfuse3-dev fuse3 qt6-base-private-dev)
+    man-db libfuse3-dev fuse3 qt6-base-private-dev python3 devscripts)
 # The format check's clang-format: one version judges the tree, the one Debian 12 ships.
 # Where the release has none of that version (Debian 13), the check is left out.
 if [ -r /etc/os-release ] && [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then
@@ -44,6 +46,19 @@ ambrel_ensure_packages() {
         sleep 10
     done
     "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
+}
+
+# Copies the tree as a fresh clone has it into the folder given: the tracked files and the
+# new ones that are not ignored, and no build output.
+ambrel_export_tree() {
+    local dest="$1"
+    mkdir -p "$dest"
+    if git -C "$AMBREL_ROOT" rev-parse --git-dir >/dev/null 2>&1; then
+        git -C "$AMBREL_ROOT" ls-files -z --cached --others --exclude-standard |
+            tar -C "$AMBREL_ROOT" --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -C "$dest" -xf -
+    else
+        tar -C "$AMBREL_ROOT" --exclude=./build -cf - . | tar -C "$dest" -xf -
+    fi
 }
 
 # Configures (first time only) and builds one preset.

@@ -131,6 +131,55 @@ private slots:
             QVERIFY2(seen.insert(readPicture(QString::fromLatin1(name))).second, name);
     }
 
+    // The program's icon in the desktop's icon theme: every size shows the oscilloscope on a
+    // transparent outside, and the two sizes the .ico has are its images pixel for pixel.
+    void themeIcons_data()
+    {
+        QTest::addColumn<int>("size");
+        for (int size : { 16, 22, 24, 32, 48, 64, 128, 256 })
+            QTest::newRow(qPrintable(QString::number(size))) << size;
+    }
+    void themeIcons()
+    {
+        QFETCH(int, size);
+        QImage png(QStringLiteral(AMBREL_PICTURE_DIR "/oscilloscope-%1.png").arg(size));
+        QCOMPARE(png.size(), QSize(size, size));
+        QVERIFY(png.hasAlphaChannel());
+        png = png.convertToFormat(QImage::Format_ARGB32);
+        for (const QPoint corner :
+             { QPoint(0, 0), QPoint(size - 1, 0), QPoint(0, size - 1), QPoint(size - 1, size - 1) })
+            QCOMPARE(qAlpha(png.pixel(corner)), 0);
+        // Black screen, green grid, white wave, grey frame: each a good share of the picture.
+        int black = 0, green = 0, white = 0, grey = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const QRgb p = png.pixel(x, y);
+                if (qAlpha(p) != 255)
+                    continue;
+                const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+                black += r < 40 && g < 40 && b < 40;
+                green += g > 90 && r < 40 && b < 40;
+                white += r > 230 && g > 230 && b > 230;
+                grey += r == g && g == b && r > 100 && r < 220;
+            }
+        // At 16 pixels the grid's lines fall between the pixels' centres.
+        const int share = size * size / 25;
+        QVERIFY2(black > share && (green > share / 2 || size == 16) && white > share && grey > share,
+                 qPrintable(
+                     QStringLiteral("black %1 green %2 white %3 grey %4").arg(black).arg(green).arg(white).arg(grey)));
+
+        if (size == 16 || size == 32) {
+            QImageReader reader(QStringLiteral(AMBREL_PICTURE_DIR "/oscilloscope.ico"));
+            QImage ico;
+            for (int i = 0; i < reader.imageCount() && ico.width() != size; ++i) {
+                reader.jumpToImage(i);
+                ico = reader.read();
+            }
+            QCOMPARE(ico.size(), QSize(size, size));
+            QCOMPARE(png, ico.convertToFormat(QImage::Format_ARGB32));
+        }
+    }
+
     void sharedPicture()
     {
         const QByteArray b = readPicture(QStringLiteral("globeword.bmp"));
