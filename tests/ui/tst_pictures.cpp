@@ -162,9 +162,9 @@ private slots:
                 white += r > 230 && g > 230 && b > 230;
                 grey += r == g && g == b && r > 100 && r < 220;
             }
-        // At 16 pixels the grid's lines fall between the pixels' centres.
+        // At 16 and 22 pixels the grid's lines fall between the pixels' centres.
         const int share = size * size / 25;
-        QVERIFY2(black > share && (green > share / 2 || size == 16) && white > share && grey > share,
+        QVERIFY2(black > share && (green > share / 2 || size <= 22) && white > share && grey > share,
                  qPrintable(
                      QStringLiteral("black %1 green %2 white %3 grey %4").arg(black).arg(green).arg(white).arg(grey)));
 
