@@ -85,17 +85,26 @@ class Rect:
                             self.colour)]
 
 
-class Grid:
-    """Lines across a rectangle at every 1/cells of its width and height, half_width (a
+class InArea:
+    """A figure inside a rectangle, described in the rectangle's own coordinates, which run
+    from 0 to 1 across it and down it."""
+
+    def __init__(self, area, colour):
+        self.area, self.colour = area, colour
+
+    def contains(self, u, v):
+        return self.area.contains(u, v) and self.contains_unit(*self.area.to_unit(u, v))
+
+
+class Grid(InArea):
+    """Lines across the rectangle at every 1/cells of its width and height, half_width (a
     fraction of one cell) either side of each; the outermost lines lie on its edges."""
 
     def __init__(self, area, cells, half_width, colour):
-        self.area, self.cells, self.half_width, self.colour = area, cells, half_width, colour
+        super().__init__(area, colour)
+        self.cells, self.half_width = cells, half_width
 
-    def contains(self, u, v):
-        if not self.area.contains(u, v):
-            return False
-        x, y = self.area.to_unit(u, v)
+    def contains_unit(self, x, y):
         n = self.cells
         return min(abs(x * n - round(x * n)), abs(y * n - round(y * n))) < self.half_width
 
@@ -110,17 +119,15 @@ class Grid:
         return out
 
 
-class Band:
-    """The points of a rectangle within half_height (a fraction of its height) above or below
-    the curve y = curve(x), both measured across the rectangle from 0 to 1."""
+class Band(InArea):
+    """The points of the rectangle within half_height (a fraction of its height) above or
+    below the curve y = curve(x)."""
 
     def __init__(self, area, curve, half_height, colour):
-        self.area, self.curve, self.half_height, self.colour = area, curve, half_height, colour
+        super().__init__(area, colour)
+        self.curve, self.half_height = curve, half_height
 
-    def contains(self, u, v):
-        if not self.area.contains(u, v):
-            return False
-        x, y = self.area.to_unit(u, v)
+    def contains_unit(self, x, y):
         return abs(y - self.curve(x)) < self.half_height
 
     def svg(self, steps=96):
