@@ -9,8 +9,7 @@
 # not prove, so a program without such calls shows "only unprotected functions": no fault
 # once the compile commands show the checks were asked for. The control-flow protection
 # mark goes on a program only when every piece it is linked from carries it, the C
-# runtime's start-up file included; where that file has none, no program built here can
-# have it, and that check is left out.
+# runtime's start-up file included.
 set -euo pipefail
 program="$1"
 commands="$2"
@@ -26,11 +25,26 @@ while IFS= read -r line; do
 done < <(grep -E -- ' -o [^ ]+\.o -c [^ ]+\.cpp' "$commands")
 [ "$compiles" -gt 0 ] || fail "no compile command in $commands"
 
+# Control-flow protection is marked differently on each architecture, and hardening-check
+# looks for the marks of x86 (IBT, SHSTK) and of Arm (BTI, PAC) alike: the other
+# architecture's check is left out, and so is this one's where the start-up file has no mark.
 startfile="$(${CC:-cc} -print-file-name=Scrt1.o)"
+case "$(uname -m)" in
+    x86_64 | i?86) own=--nocfprotection mark='x86 feature: IBT, SHSTK' foreign=(--nobranchprotection) ;;
+    aarch64) own=--nobranchprotection mark='AArch64 feature: BTI, PAC' foreign=(--nocfprotection) ;;
+    *) own='' mark='' foreign=(--nocfprotection --nobranchprotection) ;;
+esac
 skip=()
-if ! readelf -nW "$startfile" 2>/dev/null | grep -q 'x86 feature: IBT, SHSTK'; then
-    echo "note: $startfile carries no control-flow protection mark: that check is left out"
-    skip+=(--nocfprotection)
+usage="$(hardening-check --help 2>&1 || true)"
+for option in "${foreign[@]}"; do
+    # An older hardening-check has no branch protection check, nor its option.
+    if grep -q -- "$option" <<<"$usage"; then
+        skip+=("$option")
+    fi
+done
+if [ -n "$own" ] && ! readelf -nW "$startfile" 2>/dev/null | grep -qF "$mark"; then
+    echo "note: $startfile has no '$mark' mark, so no program linked here can: that check is left out"
+    skip+=("$own")
 fi
 
 set +e
