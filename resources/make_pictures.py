@@ -72,7 +72,7 @@ class Rect:
         self.x0, self.y0, self.x1, self.y1, self.colour = x0, y0, x1, y1, colour
 
     def contains(self, u, v):
-        return in_rect(u, v, self.x0, self.y0, self.x1, self.y1)
+        return self.x0 <= u <= self.x1 and self.y0 <= v <= self.y1
 
     def to_unit(self, u, v):
         return (u - self.x0) / (self.x1 - self.x0), (v - self.y0) / (self.y1 - self.y0)
@@ -145,8 +145,10 @@ def svg_polygon(points, colour):
 
 def painted(shapes):
     """The drawing of a list of shapes painted in order, the last one on top."""
+    top_first = shapes[::-1]
+
     def draw(u, v):
-        for shape in reversed(shapes):
+        for shape in top_first:
             if shape.contains(u, v):
                 return shape.colour
         return None
@@ -331,13 +333,14 @@ def sampled(draw, size):
 def smoothed(draw, size, sub=4):
     """The drawing at size x size pixels, each the mean of sub x sub points spread over it,
     as RGBA: the edges of the figure fade into the transparent outside."""
+    offsets = [(i + 0.5) / sub for i in range(sub)]
     rows = []
     for y in range(size):
         row = []
+        vs = [(y + o) / size for o in offsets]
         for x in range(size):
-            hits = [draw((x + (sx + 0.5) / sub) / size, (y + (sy + 0.5) / sub) / size)
-                    for sy in range(sub) for sx in range(sub)]
-            hits = [c for c in hits if c is not None]
+            us = [(x + o) / size for o in offsets]
+            hits = [c for c in (draw(u, v) for v in vs for u in us) if c is not None]
             if not hits:
                 row.append((0, 0, 0, 0))
                 continue
