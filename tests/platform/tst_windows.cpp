@@ -37,6 +37,16 @@ using namespace ambrel;
 
 namespace {
 
+// The names of the files the file list shows for `pattern`.
+std::vector<QByteArray> matchingFiles(const Listing& listing, QStringView pattern)
+{
+    const DirEntries table = matchingFileTable(listing, pattern);
+    std::vector<QByteArray> out;
+    for (size_t i = 0; i < table.size(); ++i)
+        out.push_back(table.name(i).toByteArray());
+    return out;
+}
+
 QByteArray bytesOf(std::initializer_list<int> values)
 {
     QByteArray out;

@@ -19,8 +19,7 @@ bool sameLetter(QChar a, QChar b)
 
 bool sameLetter(char a, QChar b)
 {
-    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
-    return lower(static_cast<unsigned char>(a)) == lower(b.unicode());
+    return asciiLower(char16_t(static_cast<unsigned char>(a))) == asciiLower(b.unicode());
 }
 
 bool matchesAll(QStringView pattern)
@@ -90,7 +89,7 @@ bool matchesPattern(QByteArrayView nativeName, QStringView pattern)
         return true;
     if (isAscii(nativeName))
         return match(nativeName, pattern);
-    return match(QString::fromUtf8(nativeName), pattern);
+    return match(displayName(nativeName), pattern);
 }
 
 Wildcard::Wildcard(QStringView pattern)
@@ -101,7 +100,8 @@ Wildcard::Wildcard(QStringView pattern)
     } else if (isStarThenLiteral(pattern)
                && std::all_of(pattern.begin() + 1, pattern.end(), [](QChar c) { return c.unicode() < 0x80; })) {
         m_kind = Kind::AsciiEnd;
-        m_end = pattern.sliced(1).toLatin1().toLower();
+        for (const QChar c : pattern.sliced(1))
+            m_end += asciiLower(static_cast<char>(c.unicode()));
     }
 }
 
@@ -116,8 +116,7 @@ bool Wildcard::matches(QByteArrayView nativeName) const
         const QByteArrayView end = nativeName.last(m_end.size());
         if (isAscii(end)) {
             for (qsizetype k = 0; k < end.size(); ++k) {
-                const char c = end[k];
-                if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != m_end[k])
+                if (asciiLower(end[k]) != m_end[k])
                     return false;
             }
             return true;

@@ -92,11 +92,14 @@ void MainForm::buildControls(FolderIconSearch& folderIcons)
     buildMenus();
     setWindowIcon(QIcon(QStringLiteral(":/pictures/oscilloscope.ico")));
 
+    // The three lists start from one reading of the volumes and one listing of the start
+    // folder, as a folder change shows both lists from one listing (Dir1_Change).
     Drive1 = new DriveListBox(m_env.volumes, m_env.startFolder, client);
     Drive1->setGeometry(px(120), px(1200), px(2175), px(315));
-    Dir1 = new FolderListBox(m_env.fileSystem, m_env.volumes, m_env.startFolder, &folderIcons, client);
+    Dir1 = new FolderListBox(m_env.fileSystem, m_env.volumes, Drive1->volumes(), m_env.startFolder, &folderIcons,
+                             client);
     Dir1->setGeometry(px(120), px(1560), px(4575), px(5430));
-    File1 = new FileListBox(m_env.fileSystem, Dir1->Path(), client);
+    File1 = new FileListBox(m_env.fileSystem, Dir1->Path(), Dir1->listing(), client);
     File1->setGeometry(px(4800), px(1560), px(4095), px(5325));
 
     Label1 = new Label(client);
@@ -266,8 +269,10 @@ void MainForm::Drive1_Change()
 
 void MainForm::Dir1_Change()
 {
+    // The folder list has just listed its new folder: the file list shows that same listing
+    // rather than read the folder a second time.
     QString reason;
-    if (!File1->setPath(Dir1->Path(), &reason)) {
+    if (!File1->setPath(Dir1->Path(), Dir1->listing(), &reason)) {
         showWarning(this, QStringLiteral("Ambrel"),
                     QStringLiteral("The files of %1 cannot be listed: %2").arg(displayName(Dir1->Path()), reason));
     }

@@ -22,6 +22,8 @@ public:
 
     // The mount point of the drive shown, in the form the folder list's Path accepts.
     QByteArray Drive() const { return m_drive; }
+    // The volumes as last read: at start-up, or when the list was last opened.
+    const std::vector<Volume>& volumes() const { return m_volumes; }
 
     void showPopup() override;
 

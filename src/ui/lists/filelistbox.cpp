@@ -7,7 +7,8 @@
 
 namespace ambrel {
 
-FileListBox::FileListBox(std::shared_ptr<const FileSystem> fs, const QByteArray& startFolder, QWidget* parent)
+FileListBox::FileListBox(std::shared_ptr<const FileSystem> fs, const QByteArray& startFolder,
+                         const Listing& startListing, QWidget* parent)
     : QListView(parent)
     , m_fs(std::move(fs))
     , m_path(startFolder)
@@ -26,14 +27,14 @@ FileListBox::FileListBox(std::shared_ptr<const FileSystem> fs, const QByteArray&
             emit dblClick();
     });
     QString ignored;
-    relist(&ignored);
+    show(startListing, &ignored);
 }
 
-bool FileListBox::setPath(const QByteArray& folder, QString* error)
+bool FileListBox::setPath(const QByteArray& folder, const Listing& listing, QString* error)
 {
     m_path = folder;
     QString reason;
-    const bool ok = relist(&reason);
+    const bool ok = show(listing, &reason);
     if (!ok && error)
         *error = reason;
     return ok;
@@ -43,13 +44,12 @@ void FileListBox::setPattern(const QString& pattern)
 {
     m_pattern = pattern;
     QString ignored;
-    relist(&ignored);
+    show(m_fs->list(m_path), &ignored);
 }
 
-bool FileListBox::relist(QString* error)
+bool FileListBox::show(const Listing& listing, QString* error)
 {
     m_relisting = true;
-    const Listing listing = m_fs->list(m_path);
     const bool ok = listing.ok;
     if (!ok)
         *error = listing.error;
