@@ -23,7 +23,9 @@
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 using namespace ambrel;
 
@@ -169,6 +171,15 @@ std::vector<QByteArray> expectedRows(const Listing& listing, bool folders, const
     return rows;
 }
 
+// Counts the threads that have waited for a listing at least once.
+std::atomic<int> g_waiters { 0 };
+void waiterPump(std::chrono::milliseconds)
+{
+    thread_local bool waited = false;
+    if (!std::exchange(waited, true))
+        ++g_waiters;
+}
+
 std::atomic<int> g_pumps { 0 };
 std::function<void()> g_onPump;
 void countingPump(std::chrono::milliseconds)
@@ -286,6 +297,9 @@ private slots:
             << QStringLiteral("take.wa\u212a") << QStringLiteral("*.wak") << true;
         QTest::newRow("star and extension, name too short") << QStringLiteral("av") << QStringLiteral("*wav") << false;
         QTest::newRow("star and whole name") << QStringLiteral("WAV") << QStringLiteral("*wav") << true;
+        QTest::newRow("trailing star, empty rest") << QStringLiteral("take") << QStringLiteral("take*") << true;
+        QTest::newRow("trailing stars, empty rest") << QStringLiteral("Take") << QStringLiteral("take**") << true;
+        QTest::newRow("trailing star, rest") << QStringLiteral("take1.wav") << QStringLiteral("take*") << true;
     }
     void pattern()
     {
@@ -587,6 +601,27 @@ private slots:
         // Done, it is not kept: the next listing reads the folder again.
         QVERIFY(bounded.list("/net/share").ok);
         QCOMPARE(hanging->started("/net/share"), 2);
+    }
+
+    // Two waiters on one listing under way (a retry that comes while another still waits)
+    // both get every entry when it answers.
+    void boundedListingForEveryWaiter()
+    {
+        auto hanging = std::make_shared<HangingFileSystem>();
+        const BoundedFileSystem bounded(hanging, std::chrono::seconds(20), &waiterPump);
+        g_waiters = 0;
+        Listing first, second;
+        std::thread a([&] { first = bounded.list("/net/share"); });
+        std::thread b([&] { second = bounded.list("/net/share"); });
+        QTRY_COMPARE(g_waiters.load(), 2);
+        hanging->release();
+        a.join();
+        b.join();
+        QCOMPARE(hanging->started("/net/share"), 1);
+        for (const Listing* l : { &first, &second }) {
+            QVERIFY(l->ok);
+            QCOMPARE(namesOf(l->entries), std::vector<QByteArray> { "a.wav" });
+        }
     }
 
     void boundedListingPassesResults()
