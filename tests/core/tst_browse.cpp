@@ -71,6 +71,15 @@ int naturalCompare(QStringView a, QStringView b)
     return 0;
 }
 
+// A table of the given entries: a name and whether it is a folder.
+DirEntries table(std::initializer_list<std::pair<const char*, bool>> entries)
+{
+    DirEntries out;
+    for (const auto& [name, isFolder] : entries)
+        out.add(QByteArrayView(name), isFolder);
+    return out;
+}
+
 void touch(const QByteArray& path)
 {
     const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
@@ -98,7 +107,7 @@ public:
         m_released.wait(lock, [&] { return m_open; });
         Listing l;
         l.ok = true;
-        l.entries = { { QByteArrayLiteral("a.wav"), false } };
+        l.entries = table({ { "a.wav", false } });
         return l;
     }
     void release()
@@ -160,8 +169,7 @@ std::vector<QByteArray> expectedRows(const Listing& listing, bool folders, const
     std::vector<QByteArray> rows;
     for (size_t i = 0; i < listing.entries.size(); ++i) {
         const QByteArrayView name = listing.entries.name(i);
-        if (listing.entries.isFolder(i) == folders && !isHiddenName(name)
-            && (folders || matchesPattern(displayName(name), pattern)))
+        if (listing.entries.isFolder(i) == folders && !isHiddenName(name) && (folders || matchesPattern(name, pattern)))
             rows.push_back(name.toByteArray());
     }
     std::stable_sort(rows.begin(), rows.end(), [](const QByteArray& a, const QByteArray& b) {
@@ -221,15 +229,15 @@ private slots:
     {
         NameListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.setEntries({ "ding.wav", "caf\xc3\xa9.wav", "bad\xff.wav" });
+        model.setNames(table({ { "ding.wav", false }, { "caf\xc3\xa9.wav", false }, { "bad\xff.wav", false } }));
         QCOMPARE(model.rowCount(), 3);
         QCOMPARE(model.index(1, 0).data().toString(), QString::fromUtf8("caf\xc3\xa9.wav"));
         QCOMPARE(model.index(2, 0).data().toString(), displayName("bad\xff.wav"));
         QCOMPARE(model.entry(2), QByteArray("bad\xff.wav")); // the bytes stay the identity
         QVERIFY(!model.index(0, 0).data(Qt::DecorationRole).isValid());
-        model.setEntries({ "a.wav" });
+        model.setNames(table({ { "a.wav", false } }));
         QCOMPARE(model.index(0, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("a.wav"));
-        model.setEntries({});
+        model.setNames({});
         QCOMPARE(model.rowCount(), 0);
     }
 
@@ -238,7 +246,7 @@ private slots:
     void entryTableSharesNames()
     {
         auto listing = std::make_unique<Listing>();
-        listing->entries = { { "b.wav", false }, { "sub", true }, { "a\xff.wav", false } };
+        listing->entries = table({ { "b.wav", false }, { "sub", true }, { "a\xff.wav", false } });
         const DirEntries rows = listing->entries.picked({ 2, 0 });
         for (int i = 0; i < 1000; ++i) // grows, and moves, the listing's block
             listing->entries.add(QByteArray(64, 'x'), false);
@@ -250,7 +258,8 @@ private slots:
 
         Listing folder;
         folder.ok = true;
-        folder.entries = { { "take10.wav", false }, { "Take2.wav", false }, { "notes.txt", false }, { "x.wav", true } };
+        folder.entries
+            = table({ { "take10.wav", false }, { "Take2.wav", false }, { "notes.txt", false }, { "x.wav", true } });
         NameListModel model;
         model.setNames(matchingFileTable(folder, u"*.wav"));
         folder = Listing {};
@@ -306,8 +315,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, pattern);
         QFETCH(bool, matches);
-        QCOMPARE(matchesPattern(name, pattern), matches);
-        QCOMPARE(matchesPattern(name.toUtf8(), pattern), matches); // as the native name
+        QCOMPARE(matchesPattern(name.toUtf8(), pattern), matches);
         QCOMPARE(Wildcard(pattern).matches(name.toUtf8()), matches); // made ready once
     }
 
@@ -454,7 +462,7 @@ private slots:
     // A copy of a table keeps its entries when the original grows or is cleared.
     void entryTablesCopy()
     {
-        DirEntries original = { { "one.wav", false }, { "dir", true } };
+        DirEntries original = table({ { "one.wav", false }, { "dir", true } });
         const DirEntries copy = original;
         original.add("two.wav", false);
         QCOMPARE(copy.size(), size_t(2));

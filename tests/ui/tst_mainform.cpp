@@ -489,7 +489,7 @@ private slots:
     {
         fakes::World world;
         world.fs->setFailing("/home/ann/sounds/loops", true);
-        FolderListBox list(world.fs, world.volumes, "/home/ann/sounds");
+        FolderListBox list(world.fs, world.volumes, world.volumes->volumes(), "/home/ann/sounds", nullptr, nullptr);
         list.resize(300, 300);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));

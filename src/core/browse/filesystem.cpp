@@ -14,20 +14,6 @@ QString displayName(QByteArrayView nativeName)
     return QString::fromUtf8(nativeName);
 }
 
-DirEntries::DirEntries(std::initializer_list<DirEntry> entries)
-{
-    reserve(entries.size());
-    for (const DirEntry& e : entries)
-        add(e.name, e.isFolder);
-}
-
-DirEntries::DirEntries(const std::vector<DirEntry>& entries)
-{
-    reserve(entries.size());
-    for (const DirEntry& e : entries)
-        add(e.name, e.isFolder);
-}
-
 void DirEntries::add(QByteArrayView name, bool isFolder)
 {
     m_slots.push_back({ m_bytes.size(), std::uint32_t(name.size()), isFolder });

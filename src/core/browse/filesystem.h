@@ -10,32 +10,21 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <vector>
 
 namespace ambrel {
 
-// One entry of a folder, named by the file system's own bytes: names that are not valid
-// UTF-8 must still list, select and play, so the bytes are the identity and a QString is
-// only ever made for display.
-struct DirEntry {
-    QByteArray name;
-    bool isFolder = false;
-};
-
-// Entries of a folder held in one block: the names' bytes one after another, and for each
-// entry where its name lies and whether it is a folder. A folder of 100,000 files is then
-// two allocations, not 100,000 strings, and a copy shares the bytes. A table may also hold
-// a choice of another table's entries in an order of its own (the lists' rows), sharing
-// that table's bytes.
+// The entries of a folder: the names' bytes one after another in one block, and for each
+// entry where its name lies and whether it is a folder. A large folder is two allocations,
+// not a string per name, and a copy shares the bytes. Names are the file system's own
+// bytes: names that are not valid UTF-8 must still list, select and play, so the bytes are
+// the identity and a QString is only ever made for display. A table may also hold a choice
+// of another table's entries in an order of its own (the lists' rows), sharing that
+// table's bytes.
 class DirEntries
 {
 public:
-    DirEntries() = default;
-    DirEntries(std::initializer_list<DirEntry> entries);
-    DirEntries(const std::vector<DirEntry>& entries);
-
     void reserve(size_t entries, qsizetype nameBytes = 0)
     {
         m_slots.reserve(qsizetype(entries));
@@ -45,7 +34,6 @@ public:
     void clear();
 
     size_t size() const { return size_t(m_slots.size()); }
-    bool empty() const { return m_slots.empty(); }
     QByteArrayView name(size_t i) const
     {
         const Slot& s = m_slots[qsizetype(i)];

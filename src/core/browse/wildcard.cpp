@@ -78,11 +78,6 @@ template <typename Name> bool match(const Name& name, QStringView pattern)
 
 } // namespace
 
-bool matchesPattern(QStringView name, QStringView pattern)
-{
-    return matchesAll(pattern) || match(name, pattern);
-}
-
 bool matchesPattern(QByteArrayView nativeName, QStringView pattern)
 {
     if (matchesAll(pattern))

@@ -9,13 +9,9 @@
 
 namespace ambrel {
 
-// File-list pattern matching as the file list has always done it: '*' matches any run of
-// characters, '?' exactly one, letter case is ignored, and "*.*" means every file, also
-// names without a dot.
-bool matchesPattern(QStringView name, QStringView pattern);
-
-// The same for a native name: ASCII names are matched on their bytes, others on their
-// display text.
+// The file list's pattern matching, for a native name: '*' matches any run of characters
+// (none too), '?' exactly one, letter case is ignored, and "*.*" means every file, also names
+// without a dot. ASCII names are matched on their bytes, others on their display text.
 bool matchesPattern(QByteArrayView nativeName, QStringView pattern);
 
 // One pattern matched against many native names, as matchesPattern() does: what kind of

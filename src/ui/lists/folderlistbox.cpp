@@ -63,12 +63,6 @@ private:
 } // namespace
 
 FolderListBox::FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_ptr<const VolumeSource> volumes,
-                             const QByteArray& startFolder, QWidget* parent)
-    : FolderListBox(fs, volumes, volumes->volumes(), startFolder, nullptr, parent)
-{
-}
-
-FolderListBox::FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_ptr<const VolumeSource> volumes,
                              std::vector<Volume> startVolumes, const QByteArray& startFolder,
                              FolderIconSearch* iconSearch, QWidget* parent)
     : QListView(parent)
@@ -78,9 +72,8 @@ FolderListBox::FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_p
     setAccessibleName(QStringLiteral("Folders"));
     setModel(&m_model);
     // The style's folder icons are the desktop theme's "folder-open" and "folder" where the
-    // theme has them, its own pictures otherwise. Asking the theme first ourselves, as
-    // QIcon::fromTheme(name, fallback) does, searched the theme twice for each: on a desktop
-    // whose theme has no folder icons that was some 50 ms of start-up.
+    // theme has them, its own pictures otherwise: asked of the style alone, so that the theme
+    // is searched once for each (QIcon::fromTheme(name, fallback) would search it twice).
     FolderIcons icons = iconSearch ? iconSearch->icons(style()) : FolderIconSearch().icons(style());
     setItemDelegate(new IndentDelegate(std::move(icons.open), std::move(icons.closed), this));
     setUniformItemSizes(true);

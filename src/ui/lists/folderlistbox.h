@@ -25,11 +25,9 @@ class FolderListBox : public QListView
 {
     Q_OBJECT
 public:
-    // Reads the volumes itself, and searches its folder icons itself.
-    FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_ptr<const VolumeSource> volumes,
-                  const QByteArray& startFolder, QWidget* parent = nullptr);
     // `startVolumes` are the volumes as the window read them for its drive list; the folder
-    // icons come from a search the window started before building the list.
+    // icons come from a search the window started before building the list, or, without
+    // one, from a search of the list's own.
     FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_ptr<const VolumeSource> volumes,
                   std::vector<Volume> startVolumes, const QByteArray& startFolder, FolderIconSearch* iconSearch,
                   QWidget* parent);
