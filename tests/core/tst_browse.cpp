@@ -316,7 +316,6 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(bool, matches);
         QCOMPARE(matchesPattern(name.toUtf8(), pattern), matches);
-        QCOMPARE(Wildcard(pattern).matches(name.toUtf8()), matches); // made ready once
     }
 
     // One folder with every kind of entry the file list must treat right.

@@ -182,14 +182,13 @@ template <typename NameAt> std::vector<std::uint32_t> displayOrder(size_t n, con
 DirEntries visibleEntries(const Listing& listing, bool folders, QStringView pattern)
 {
     const DirEntries& entries = listing.entries;
-    const Wildcard wildcard(folders ? QStringView(u"*") : pattern);
     std::vector<std::uint32_t> picks;
     picks.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         if (entries.isFolder(i) != folders)
             continue;
         const QByteArrayView name = entries.name(i);
-        if (isHiddenName(name) || !wildcard.matches(name))
+        if (isHiddenName(name) || (!folders && !matchesPattern(name, pattern)))
             continue;
         picks.push_back(std::uint32_t(i));
     }
