@@ -339,7 +339,7 @@ private slots:
         const Listing listing = WindowsFileSystem().list(root);
         QVERIFY(listing.ok);
         QCOMPARE(listing.entries.size(), size_t(1));
-        QCOMPARE(listing.entries[0].name, name);
+        QCOMPARE(listing.entries.name(0).toByteArray(), name);
         QString error;
         QCOMPARE(framesDecoded(composePlayPath(root, name), &error), std::int64_t(2205));
     }
