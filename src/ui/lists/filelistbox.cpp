@@ -27,14 +27,14 @@ FileListBox::FileListBox(std::shared_ptr<const FileSystem> fs, const QByteArray&
             emit dblClick();
     });
     QString ignored;
-    show(startListing, &ignored);
+    showListing(startListing, &ignored);
 }
 
 bool FileListBox::setPath(const QByteArray& folder, const Listing& listing, QString* error)
 {
     m_path = folder;
     QString reason;
-    const bool ok = show(listing, &reason);
+    const bool ok = showListing(listing, &reason);
     if (!ok && error)
         *error = reason;
     return ok;
@@ -44,10 +44,10 @@ void FileListBox::setPattern(const QString& pattern)
 {
     m_pattern = pattern;
     QString ignored;
-    show(m_fs->list(m_path), &ignored);
+    showListing(m_fs->list(m_path), &ignored);
 }
 
-bool FileListBox::show(const Listing& listing, QString* error)
+bool FileListBox::showListing(const Listing& listing, QString* error)
 {
     m_relisting = true;
     const bool ok = listing.ok;

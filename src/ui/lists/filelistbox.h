@@ -46,7 +46,7 @@ protected:
                                                          const QEvent* event = nullptr) const override;
 
 private:
-    bool show(const Listing& listing, QString* error);
+    bool showListing(const Listing& listing, QString* error);
 
     std::shared_ptr<const FileSystem> m_fs;
     NameListModel m_model;
