@@ -6,8 +6,8 @@
 //   event moves the file list, and both are drawn;
 // - the filter toggle, both ways, through the window's button;
 // each after the program has waited for input, as it does between a user's clicks;
-// - the listing alone (scan, match, sort), without a window: on the platform's file system as
-//   it is, and through the sorted scan the window's file system puts in front of it.
+// - the listing alone (scan, match, sort), without a window, and its scan and its match and
+//   sort apart.
 #include "benchutil.h"
 #include "core/browse/filesystem.h"
 #include "core/browse/folderlisting.h"
@@ -37,7 +37,6 @@ int main(int argc, char** argv)
     ambrel::MainForm& window = program.window;
     QCoreApplication::processEvents();
     const auto fs = ambrel::makeSystemFileSystem();
-    const ambrel::SortedScanFileSystem sortedFs(fs);
 
     const auto shown = [] {
         QCoreApplication::processEvents();
@@ -49,7 +48,7 @@ int main(int argc, char** argv)
         QTimer::singleShot(5, &loop, &QEventLoop::quit);
         loop.exec();
     };
-    std::vector<double> bare, change, narrow, widen, listing, sortedListing, scan, sorting;
+    std::vector<double> bare, change, narrow, widen, listing, scan, sorting;
     const ambrel::Listing scanned = fs->list(big);
     size_t count = 0;
     for (int run = 0; run < kRuns; ++run) {
@@ -72,8 +71,6 @@ int main(int argc, char** argv)
             shown();
         }));
         listing.push_back(bench::millis([&] { count += ambrel::matchingFileTable(fs->list(big), u"*.*").size(); }));
-        sortedListing.push_back(
-            bench::millis([&] { count += ambrel::matchingFileTable(sortedFs.list(big), u"*.*").size(); }));
         scan.push_back(bench::millis([&] { count += fs->list(big).entries.size(); }));
         sorting.push_back(bench::millis([&] { count += ambrel::matchingFileTable(scanned, u"*.*").size(); }));
         window.Dir1->setPath(small);
@@ -86,14 +83,12 @@ int main(int argc, char** argv)
     bench::row("filter toggle to *.wav", bench::median(narrow), "ms");
     bench::row("filter toggle back to *.*", bench::median(widen), "ms");
     bench::row("listing alone: scan, match, sort", bench::median(listing), "ms");
-    bench::row("listing alone through the sorted scan", bench::median(sortedListing), "ms");
     bench::row("the file system's scan alone", bench::median(scan), "ms");
     bench::row("match and sort alone", bench::median(sorting), "ms");
     bench::row("ratio folder change / bare scan", bench::median(change) / floor, "");
     bench::row("ratio toggle to *.wav / bare scan", bench::median(narrow) / floor, "");
     bench::row("ratio toggle to *.* / bare scan", bench::median(widen) / floor, "");
     bench::row("ratio listing alone / bare scan", bench::median(listing) / floor, "");
-    bench::row("ratio listing through the sorted scan / bare scan", bench::median(sortedListing) / floor, "");
     bench::row("ratio file system's scan / bare scan", bench::median(scan) / floor, "");
     return count > 0 ? 0 : 1;
 }

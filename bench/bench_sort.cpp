@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 
-// Sorting 100,000 names for the lists: names with letters beyond ASCII against the same
-// names in plain ASCII, in the same shuffled order.
+// Sorting 100,000 names for the file list, as a listing's files are matched and put in the
+// lists' order: names with letters beyond ASCII against the same names in plain ASCII, in
+// the same shuffled order.
 #include "benchutil.h"
 #include "core/browse/folderlisting.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 // The same name in two spellings: "Größe Überraschung, Café 17.wav" and its ASCII twin, so
 // that both sets have the same shape (letters, spaces, digit runs, an extension).
-std::vector<QByteArray> names(int count, bool ascii)
+ambrel::Listing names(int count, bool ascii)
 {
     const char* words[][2] = {
         { "Gr\xc3\xb6\xc3\x9f"
@@ -40,7 +41,11 @@ std::vector<QByteArray> names(int count, bool ascii)
         out.push_back(std::move(n));
     }
     std::shuffle(out.begin(), out.end(), std::mt19937(11));
-    return out;
+    ambrel::Listing listing;
+    listing.ok = true;
+    for (const QByteArray& name : out)
+        listing.entries.add(name, false);
+    return listing;
 }
 
 } // namespace
@@ -49,14 +54,14 @@ int main()
 {
     constexpr int kNames = 100'000;
     constexpr int kRuns = 31;
-    const std::vector<QByteArray> ascii = names(kNames, true);
-    const std::vector<QByteArray> other = names(kNames, false);
+    const ambrel::Listing ascii = names(kNames, true);
+    const ambrel::Listing other = names(kNames, false);
     std::vector<double> asciiMs, otherMs, ratios;
     size_t check = 0;
-    const auto sorted = [&check](const std::vector<QByteArray>& from) {
-        std::vector<QByteArray> v = from;
-        const double ms = bench::millis([&] { ambrel::sortForDisplay(v); });
-        check += size_t(v.front().size());
+    const auto sorted = [&check](const ambrel::Listing& listing) {
+        ambrel::DirEntries rows;
+        const double ms = bench::millis([&] { rows = ambrel::matchingFileTable(listing, u"*.*"); });
+        check += size_t(rows.name(0).size());
         return ms;
     };
     // Each run sorts both sets back to back, the one first in one run second in the next, and

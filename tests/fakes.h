@@ -31,9 +31,9 @@ public:
         std::lock_guard lock(m_mutex);
         auto& entries = m_folders[path];
         for (const QByteArray& f : files)
-            entries.push_back({ f, false });
+            entries.add(f, false);
         for (const QByteArray& f : folders) {
-            entries.push_back({ f, true });
+            entries.add(f, true);
             m_folders[path == "/" ? "/" + f : path + "/" + f];
         }
         QByteArray child = path;
@@ -41,10 +41,12 @@ public:
             const qsizetype slash = child.lastIndexOf('/');
             QByteArray parent = slash == 0 ? QByteArray("/") : child.left(slash);
             const QByteArray name = child.mid(slash + 1);
-            auto& siblings = m_folders[parent];
-            if (std::none_of(siblings.begin(), siblings.end(),
-                             [&](const ambrel::DirEntry& e) { return e.name == name; }))
-                siblings.push_back({ name, true });
+            ambrel::DirEntries& siblings = m_folders[parent];
+            bool known = false;
+            for (size_t i = 0; i < siblings.size() && !known; ++i)
+                known = siblings.name(i) == name;
+            if (!known)
+                siblings.add(name, true);
             child = parent;
         }
     }
@@ -102,7 +104,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_released;
-    std::map<QByteArray, std::vector<ambrel::DirEntry>> m_folders;
+    std::map<QByteArray, ambrel::DirEntries> m_folders;
     std::set<QByteArray> m_failing;
     std::set<QByteArray> m_hanging;
     mutable std::map<QByteArray, int> m_count;

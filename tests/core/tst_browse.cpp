@@ -24,7 +24,9 @@
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 using namespace ambrel;
 
@@ -70,6 +72,15 @@ int naturalCompare(QStringView a, QStringView b)
     return 0;
 }
 
+// A table of the given entries: a name and whether it is a folder.
+DirEntries table(std::initializer_list<std::pair<const char*, bool>> entries)
+{
+    DirEntries out;
+    for (const auto& [name, isFolder] : entries)
+        out.add(QByteArrayView(name), isFolder);
+    return out;
+}
+
 void touch(const QByteArray& path)
 {
     const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
@@ -97,7 +108,7 @@ public:
         m_released.wait(lock, [&] { return m_open; });
         Listing l;
         l.ok = true;
-        l.entries = { { QByteArrayLiteral("a.wav"), false } };
+        l.entries = table({ { "a.wav", false } });
         return l;
     }
     void release()
@@ -118,43 +129,6 @@ private:
     mutable std::condition_variable m_released;
     mutable std::map<QByteArray, int> m_started;
     bool m_open = false;
-};
-
-// A folder in memory that hands its entries on in parts of `partSize`, as a scan that reads
-// them a block at a time; it can fail after handing them all on, as a read error would.
-class PartsFileSystem final : public FileSystem
-{
-public:
-    PartsFileSystem(DirEntries entries, size_t partSize, bool fails = false)
-        : m_entries(std::move(entries))
-        , m_partSize(partSize)
-        , m_fails(fails)
-    {
-    }
-    Listing list(const QByteArray& folder) const override { return listInParts(folder, {}); }
-    Listing listInParts(const QByteArray&, const ListingParts& parts) const override
-    {
-        Listing l;
-        for (size_t i = 0; i < m_entries.size(); i += m_partSize) {
-            DirEntries part;
-            for (size_t j = i; j < std::min(i + m_partSize, m_entries.size()); ++j)
-                part.add(m_entries.name(j), m_entries.isFolder(j));
-            l.entries.append(part);
-            if (parts)
-                parts(std::move(part));
-        }
-        l.ok = !m_fails;
-        if (m_fails) {
-            l.entries.clear();
-            l.error = QStringLiteral("Input/output error");
-        }
-        return l;
-    }
-
-private:
-    DirEntries m_entries;
-    size_t m_partSize;
-    bool m_fails;
 };
 
 // The i-th of a jumble of names: letters in either case, ASCII and not, runs of digits with
@@ -182,6 +156,37 @@ std::vector<QByteArray> namesOf(const DirEntries& table)
     for (size_t i = 0; i < table.size(); ++i)
         out.push_back(table.name(i).toByteArray());
     return out;
+}
+
+std::vector<QByteArray> matchingFiles(const Listing& listing, QStringView pattern)
+{
+    return namesOf(matchingFileTable(listing, pattern));
+}
+
+// The rows the lists show for a listing, ordered by the plain comparison: the oracle for the
+// lists' sort. Files matching `pattern`, or subfolders; hidden names left out.
+std::vector<QByteArray> expectedRows(const Listing& listing, bool folders, const QString& pattern = {})
+{
+    std::vector<QByteArray> rows;
+    for (size_t i = 0; i < listing.entries.size(); ++i) {
+        const QByteArrayView name = listing.entries.name(i);
+        if (listing.entries.isFolder(i) == folders && !isHiddenName(name) && (folders || matchesPattern(name, pattern)))
+            rows.push_back(name.toByteArray());
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const QByteArray& a, const QByteArray& b) {
+        const int c = naturalCompare(displayName(a), displayName(b));
+        return c != 0 ? c < 0 : a < b;
+    });
+    return rows;
+}
+
+// Counts the threads that have waited for a listing at least once.
+std::atomic<int> g_waiters { 0 };
+void waiterPump(std::chrono::milliseconds)
+{
+    thread_local bool waited = false;
+    if (!std::exchange(waited, true))
+        ++g_waiters;
 }
 
 std::atomic<int> g_pumps { 0 };
@@ -225,15 +230,15 @@ private slots:
     {
         NameListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.setEntries({ "ding.wav", "caf\xc3\xa9.wav", "bad\xff.wav" });
+        model.setNames(table({ { "ding.wav", false }, { "caf\xc3\xa9.wav", false }, { "bad\xff.wav", false } }));
         QCOMPARE(model.rowCount(), 3);
         QCOMPARE(model.index(1, 0).data().toString(), QString::fromUtf8("caf\xc3\xa9.wav"));
         QCOMPARE(model.index(2, 0).data().toString(), displayName("bad\xff.wav"));
         QCOMPARE(model.entry(2), QByteArray("bad\xff.wav")); // the bytes stay the identity
         QVERIFY(!model.index(0, 0).data(Qt::DecorationRole).isValid());
-        model.setEntries({ "a.wav" });
+        model.setNames(table({ { "a.wav", false } }));
         QCOMPARE(model.index(0, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("a.wav"));
-        model.setEntries({});
+        model.setNames({});
         QCOMPARE(model.rowCount(), 0);
     }
 
@@ -242,19 +247,20 @@ private slots:
     void entryTableSharesNames()
     {
         auto listing = std::make_unique<Listing>();
-        listing->entries = { { "b.wav", false }, { "sub", true }, { "a\xff.wav", false } };
+        listing->entries = table({ { "b.wav", false }, { "sub", true }, { "a\xff.wav", false } });
         const DirEntries rows = listing->entries.picked({ 2, 0 });
         for (int i = 0; i < 1000; ++i) // grows, and moves, the listing's block
             listing->entries.add(QByteArray(64, 'x'), false);
         listing.reset();
         QCOMPARE(rows.size(), size_t(2));
         QCOMPARE(rows.name(0).toByteArray(), QByteArray("a\xff.wav"));
-        QCOMPARE(rows[1].name, QByteArray("b.wav"));
+        QCOMPARE(rows.name(1).toByteArray(), QByteArray("b.wav"));
         QVERIFY(!rows.isFolder(0));
 
         Listing folder;
         folder.ok = true;
-        folder.entries = { { "take10.wav", false }, { "Take2.wav", false }, { "notes.txt", false }, { "x.wav", true } };
+        folder.entries
+            = table({ { "take10.wav", false }, { "Take2.wav", false }, { "notes.txt", false }, { "x.wav", true } });
         NameListModel model;
         model.setNames(matchingFileTable(folder, u"*.wav"));
         folder = Listing {};
@@ -301,15 +307,16 @@ private slots:
             << QStringLiteral("take.wa\u212a") << QStringLiteral("*.wak") << true;
         QTest::newRow("star and extension, name too short") << QStringLiteral("av") << QStringLiteral("*wav") << false;
         QTest::newRow("star and whole name") << QStringLiteral("WAV") << QStringLiteral("*wav") << true;
+        QTest::newRow("trailing star, empty rest") << QStringLiteral("take") << QStringLiteral("take*") << true;
+        QTest::newRow("trailing stars, empty rest") << QStringLiteral("Take") << QStringLiteral("take**") << true;
+        QTest::newRow("trailing star, rest") << QStringLiteral("take1.wav") << QStringLiteral("take*") << true;
     }
     void pattern()
     {
         QFETCH(QString, name);
         QFETCH(QString, pattern);
         QFETCH(bool, matches);
-        QCOMPARE(matchesPattern(name, pattern), matches);
-        QCOMPARE(matchesPattern(name.toUtf8(), pattern), matches); // as the native name
-        QCOMPARE(Wildcard(pattern).matches(name.toUtf8()), matches); // made ready once
+        QCOMPARE(matchesPattern(name.toUtf8(), pattern), matches);
     }
 
     // One folder with every kind of entry the file list must treat right.
@@ -406,7 +413,7 @@ private slots:
 
     // The lists' sort against the plain comparison it stands for, on a jumble of names:
     // ASCII and not, digit runs with and without zeros, names equal but for case, bytes that
-    // are not UTF-8. The large set is sorted in slices on several threads and merged.
+    // are not UTF-8. The large set is sorted in halves on two threads and merged.
     void sortAgreesWithComparison_data()
     {
         QTest::addColumn<int>("count");
@@ -433,22 +440,18 @@ private slots:
                                 "\xff\xfe",
                                 "\xd0\x96",
                                 "\xd0\xb6" };
-        std::vector<QByteArray> names;
+        Listing listing;
+        listing.ok = true;
         quint32 seed = 12345;
         const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
         for (int i = 0; i < count; ++i) {
             QByteArray n;
             for (quint32 k = 0, pieces = 1 + next() % 4; k < pieces; ++k)
                 n += parts[next() % std::size(parts)];
-            names.push_back(n);
+            listing.entries.add(n, false);
         }
-        std::vector<QByteArray> sorted = names;
-        sortForDisplay(sorted);
-        std::vector<QByteArray> expected = names;
-        std::stable_sort(expected.begin(), expected.end(), [](const QByteArray& a, const QByteArray& b) {
-            const int c = naturalCompare(displayName(a), displayName(b));
-            return c != 0 ? c < 0 : a < b;
-        });
+        const std::vector<QByteArray> sorted = matchingFiles(listing, u"*.*");
+        const std::vector<QByteArray> expected = expectedRows(listing, false, QStringLiteral("*.*"));
         QCOMPARE(sorted.size(), expected.size());
         for (size_t i = 0; i < sorted.size(); ++i)
             QVERIFY2(sorted[i] == expected[i],
@@ -456,84 +459,49 @@ private slots:
                                 + displayName(expected[i])));
     }
 
-    // A copy of a table keeps its entries when the original grows or is cleared; a table
-    // appended to another keeps its names and flags, also one picked from a larger table.
-    void entryTablesCopyAndAppend()
+    // A copy of a table keeps its entries when the original grows or is cleared.
+    void entryTablesCopy()
     {
-        DirEntries original = { { "one.wav", false }, { "dir", true } };
+        DirEntries original = table({ { "one.wav", false }, { "dir", true } });
         const DirEntries copy = original;
         original.add("two.wav", false);
         QCOMPARE(copy.size(), size_t(2));
         original.clear();
-        QCOMPARE(copy[1].name, QByteArray("dir"));
+        QCOMPARE(copy.name(1).toByteArray(), QByteArray("dir"));
         QVERIFY(copy.isFolder(1));
-
-        const DirEntries source = { { "skip", false }, { "b\xff", true }, { "c.wav", false } };
-        DirEntries joined = { { "a", false } };
-        joined.append(source.picked({ 2, 1 }));
-        joined.append(DirEntries {});
-        joined.append(copy);
-        QCOMPARE(namesOf(joined), (std::vector<QByteArray> { "a", "c.wav", "b\xff", "one.wav", "dir" }));
-        QCOMPARE(joined.isFolder(2), true);
-        QCOMPARE(joined.isFolder(1), false);
-        QCOMPARE(joined.isFolder(4), true);
     }
 
-    // A folder sorted while it is read gives the lists the very rows they would sort to
-    // themselves: files by pattern, subfolders, hidden names left out, whatever the parts.
-    void sortedScanGivesTheSameRows_data()
+    // The rows of a large jumbled folder against the oracle: files by pattern, subfolders,
+    // hidden names left out, on either side of the size from which two threads sort.
+    void rowsAgreeWithComparison_data()
     {
         QTest::addColumn<int>("count");
-        QTest::addColumn<int>("partSize");
-        QTest::addColumn<bool>("ordered");
-        QTest::newRow("parts of 4096") << 40'000 << 4096 << true;
-        QTest::newRow("uneven parts") << 30'001 << 1000 << true;
-        QTest::newRow("a part per entry") << 5000 << 1 << true;
-        QTest::newRow("one part") << 4000 << 4096 << false;
+        QTest::newRow("one thread") << 5000;
+        QTest::newRow("two threads") << 40'000;
     }
-    void sortedScanGivesTheSameRows()
+    void rowsAgreeWithComparison()
     {
         QFETCH(int, count);
-        QFETCH(int, partSize);
-        QFETCH(bool, ordered);
-        DirEntries entries;
+        Listing listing;
+        listing.ok = true;
         const char* ends[] = { ".wav", ".WAV", "", ".txt", "a.wav" };
         for (int i = 0; i < count; ++i) { // unique, as in a folder; some hidden, some folders
             const QByteArray name = (i % 11 ? "" : ".") + jumbledName(i) + QByteArray::number(i) + ends[i % 5];
-            entries.add(name, i % 7 == 0);
+            listing.entries.add(name, i % 7 == 0);
         }
-        const auto inner = std::make_shared<PartsFileSystem>(entries, size_t(partSize));
-        const Listing sorted = SortedScanFileSystem(inner).list("/big");
-        const Listing plain = inner->list("/big");
-        QVERIFY(sorted.ok);
-        QCOMPARE(bool(sorted.order), ordered);
-        QVERIFY(!plain.order);
-        QCOMPARE(namesOf(sorted.entries), namesOf(plain.entries));
         for (const QString& pattern : { QStringLiteral("*.*"), QStringLiteral("*.wav"), QStringLiteral("*a?.*"),
                                         QStringLiteral("*1.WAV"), QStringLiteral("*\u00c9*") }) {
-            const std::vector<QByteArray> rows = matchingFiles(sorted, pattern);
-            QCOMPARE(rows, matchingFiles(plain, pattern));
+            const std::vector<QByteArray> rows = matchingFiles(listing, pattern);
+            QCOMPARE(rows, expectedRows(listing, false, pattern));
             QVERIFY(rows.size() > 20);
         }
-        QCOMPARE(visibleSubfolders(sorted), visibleSubfolders(plain));
-        QVERIFY(visibleSubfolders(sorted).size() > 100);
+        QCOMPARE(visibleSubfolders(listing), expectedRows(listing, true));
+        QVERIFY(visibleSubfolders(listing).size() > 100);
     }
 
-    void sortedScanOfAFailedListing()
-    {
-        DirEntries entries;
-        for (int i = 0; i < 10'000; ++i)
-            entries.add("take" + QByteArray::number(i) + ".wav", false);
-        const Listing failed = SortedScanFileSystem(std::make_shared<PartsFileSystem>(entries, 1000, true)).list("/x");
-        QVERIFY(!failed.ok);
-        QVERIFY(!failed.order);
-        QCOMPARE(failed.error, QStringLiteral("Input/output error"));
-        QVERIFY(matchingFiles(failed, u"*.*").empty());
-    }
-
-    // The real scan hands on every entry once, in the listing's order, and its sorted form
-    // lists a real folder as the plain one does.
-    void sortedScanOfARealFolder()
+    // A real folder in the lists' order: names equal but for case by their bytes, numbers by
+    // value, subfolders apart.
+    void realFolderInOrder()
     {
         QTemporaryDir dir;
         const QByteArray top = QFile::encodeName(dir.path());
@@ -542,27 +510,15 @@ private slots:
         touch(childPath(top, ".hidden.wav"));
         for (const char* sub : { "sub10", "sub9", "Sub" })
             QCOMPARE(::mkdir(childPath(top, sub).constData(), 0755), 0);
-        DirEntries handed;
-        int parts = 0;
-        const Listing listed = PosixFileSystem().listInParts(top, [&](DirEntries part) {
-            handed.append(part);
-            ++parts;
-        });
+        const Listing listed = PosixFileSystem().list(top);
         QVERIFY(listed.ok);
         QCOMPARE(listed.entries.size(), size_t(9004));
-        QVERIFY(parts > 1);
-        QCOMPARE(namesOf(handed), namesOf(listed.entries));
-        for (size_t i = 0; i < handed.size(); ++i)
-            QCOMPARE(handed.isFolder(i), listed.entries.isFolder(i));
-
-        const Listing sorted = SortedScanFileSystem(std::make_shared<PosixFileSystem>()).list(top);
-        QVERIFY(sorted.order);
-        const std::vector<QByteArray> files = matchingFiles(sorted, u"*.WAV");
+        const std::vector<QByteArray> files = matchingFiles(listed, u"*.WAV");
         QCOMPARE(files.size(), size_t(6000));
-        QCOMPARE(files, matchingFiles(PosixFileSystem().list(top), u"*.WAV"));
+        QCOMPARE(files, expectedRows(listed, false, QStringLiteral("*.WAV")));
         QCOMPARE(files.front(), QByteArray("Take1.wav"));
         QCOMPARE(files[1], QByteArray("take2.wav"));
-        QCOMPARE(visibleSubfolders(sorted), (std::vector<QByteArray> { "Sub", "sub9", "sub10" }));
+        QCOMPARE(visibleSubfolders(listed), (std::vector<QByteArray> { "Sub", "sub9", "sub10" }));
     }
 
     // A name's key is the key of the text the lists show for it: bytes that are not UTF-8 key
@@ -653,6 +609,27 @@ private slots:
         // Done, it is not kept: the next listing reads the folder again.
         QVERIFY(bounded.list("/net/share").ok);
         QCOMPARE(hanging->started("/net/share"), 2);
+    }
+
+    // Two waiters on one listing under way (a retry that comes while another still waits)
+    // both get every entry when it answers.
+    void boundedListingForEveryWaiter()
+    {
+        auto hanging = std::make_shared<HangingFileSystem>();
+        const BoundedFileSystem bounded(hanging, std::chrono::seconds(20), &waiterPump);
+        g_waiters = 0;
+        Listing first, second;
+        std::thread a([&] { first = bounded.list("/net/share"); });
+        std::thread b([&] { second = bounded.list("/net/share"); });
+        QTRY_COMPARE(g_waiters.load(), 2);
+        hanging->release();
+        a.join();
+        b.join();
+        QCOMPARE(hanging->started("/net/share"), 1);
+        for (const Listing* l : { &first, &second }) {
+            QVERIFY(l->ok);
+            QCOMPARE(namesOf(l->entries), std::vector<QByteArray> { "a.wav" });
+        }
     }
 
     void boundedListingPassesResults()

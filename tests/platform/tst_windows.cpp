@@ -37,6 +37,16 @@ using namespace ambrel;
 
 namespace {
 
+// The names of the files the file list shows for `pattern`.
+std::vector<QByteArray> matchingFiles(const Listing& listing, QStringView pattern)
+{
+    const DirEntries table = matchingFileTable(listing, pattern);
+    std::vector<QByteArray> out;
+    for (size_t i = 0; i < table.size(); ++i)
+        out.push_back(table.name(i).toByteArray());
+    return out;
+}
+
 QByteArray bytesOf(std::initializer_list<int> values)
 {
     QByteArray out;
@@ -329,7 +339,7 @@ private slots:
         const Listing listing = WindowsFileSystem().list(root);
         QVERIFY(listing.ok);
         QCOMPARE(listing.entries.size(), size_t(1));
-        QCOMPARE(listing.entries[0].name, name);
+        QCOMPARE(listing.entries.name(0).toByteArray(), name);
         QString error;
         QCOMPARE(framesDecoded(composePlayPath(root, name), &error), std::int64_t(2205));
     }

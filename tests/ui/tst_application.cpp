@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 
 // The program's application object: its event loop and the way timer events reach their
-// receivers.
+// receivers; and what the program is set up with.
 #include "ui/app/application.h"
+#include "ui/app/environment.h"
 #include "ui/toolkit/timercontrol.h"
 
 #include <QAbstractEventDispatcher>
@@ -26,6 +27,10 @@ class TestApplication : public QObject
 {
     Q_OBJECT
 private slots:
+    // The program waits five seconds for a listing before it says that the folder did not
+    // answer; the tests of the waiting itself each set a limit of their own.
+    void shippedListingLimit() { QCOMPARE(kListingLimit, std::chrono::milliseconds(5000)); }
+
     // The program's application object hands a timer control's ticks straight to it; every
     // other object's timer events still pass the application's event filters, which may also
     // take them. It runs on Qt's own event loop, and does not hand that choice on to the

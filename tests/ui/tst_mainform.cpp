@@ -472,19 +472,16 @@ private slots:
             = w.Dir1->model()->match(w.Dir1->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
         QVERIFY(!rows.isEmpty());
         BoxAnswerer answerer;
-        answerer.answers = { QStringLiteral("OK"), QStringLiteral("OK") };
+        answerer.answers = { QStringLiteral("OK") };
         answerer.arm();
         world.fs->setFailing(folder, true); // cannot be opened
         doubleClickRow(w.Dir1, rows.first());
         world.fs->setFailing(folder, false);
-        world.fs->failListing(folder, 2); // opens, but its files cannot be listed
         doubleClickRow(w.Dir1, rows.first());
         QCOMPARE(w.Dir1->Path(), folder);
-        QCOMPARE(answerer.texts.size(), 2);
-        for (int i = 0; i < 2; ++i) {
-            QVERIFY2(answerer.texts[i].contains(name), qPrintable(answerer.texts[i]));
-            QVERIFY(!answerer.markup[i]);
-        }
+        QCOMPARE(answerer.texts.size(), 1);
+        QVERIFY2(answerer.texts[0].contains(name), qPrintable(answerer.texts[0]));
+        QVERIFY(!answerer.markup[0]);
     }
 
     // The folder list only reports a folder it cannot open: no box of its own, no move, no
@@ -493,7 +490,7 @@ private slots:
     {
         fakes::World world;
         world.fs->setFailing("/home/ann/sounds/loops", true);
-        FolderListBox list(world.fs, world.volumes, "/home/ann/sounds");
+        FolderListBox list(world.fs, world.volumes, world.volumes->volumes(), "/home/ann/sounds", nullptr, nullptr);
         list.resize(300, 300);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -655,8 +652,9 @@ private slots:
         QCOMPARE(w.MrLabel->text(), QStringLiteral("Selected File: "));
     }
 
-    // The file list cannot list the folder the folder list moved to: the user is told why,
-    // the list is empty and both lists name the same folder; also inside a drive change.
+    // The file list shows the listing the folder list moved with: a listing of the folder that
+    // would fail right after it is never made, so both lists show the same folder and its
+    // files, with no box; also inside a drive change.
     void folderChangeFailure_data()
     {
         QTest::addColumn<bool>("insideDriveChange");
@@ -671,7 +669,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const QByteArray target = insideDriveChange ? "/media/usb" : "/home/ann/sounds/loops";
-        // The folder list's listing works, the file list's right after it fails.
+        // The folder list's listing works, a second one right after it would fail.
         world.fs->failListing(target, 2);
         BoxAnswerer answerer;
         answerer.answers = { QStringLiteral("OK") };
@@ -680,12 +678,12 @@ private slots:
             pickDrive(w.Drive1, target);
         else
             doubleClickRow(w.Dir1, w.Dir1->model()->index(4, 0));
-        QCOMPARE(answerer.texts.size(), 1);
-        QVERIFY(answerer.texts[0].contains(QStringLiteral("Input/output error")));
-        QCOMPARE(answerer.icons[0], QMessageBox::Warning);
+        QCOMPARE(answerer.texts.size(), 0);
+        QCOMPARE(world.fs->listings(target), 1);
         QCOMPARE(w.Dir1->Path(), target);
         QCOMPARE(w.File1->Path(), w.Dir1->Path());
-        QCOMPARE(w.File1->model()->rowCount(), 0);
+        QCOMPARE(fileNames(w.File1),
+                 insideDriveChange ? QStringList({ "take1.wav", "TAKE2.WAV" }) : QStringList { "beat.wav" });
         QCOMPARE(w.MrLabel->text(), QStringLiteral("Selected File: "));
         // Nothing is stuck: the next folder works as usual.
         doubleClickRow(w.Dir1, w.Dir1->model()->index(0, 0));
@@ -1177,17 +1175,13 @@ private slots:
         QTRY_COMPARE(w.Label2->text(), QStringLiteral("Current time: ") + timeText(world.clock->time));
     }
 
-    // As the program runs, the file system and the volumes are shared per event: start-up
-    // reads the working folder and the drives once for all three lists, a folder change or a
-    // drive change lists its folder once for both lists, and what changed on disk shows at
-    // the next event.
+    // Start-up reads the working folder and the drives once for all three lists, a folder
+    // change or a drive change lists its folder once for both lists, and what changed on disk
+    // shows at the next event.
     void oneScanPerEvent()
     {
         fakes::World world;
-        ambrel::Environment env = world.environment();
-        env.fileSystem = sharedPerEvent(env.fileSystem);
-        env.volumes = sharedPerEvent(env.volumes);
-        MainForm w(env);
+        MainForm w(world.environment());
         QCOMPARE(world.fs->listings("/home/ann/sounds"), 1);
         QCOMPARE(world.volumes->reads, 1);
         QCOMPARE(fileNames(w.File1), QStringList({ "CHIMES.WAV", "ding.wav", "notes.txt", "README" }));

@@ -14,34 +14,10 @@ QString displayName(QByteArrayView nativeName)
     return QString::fromUtf8(nativeName);
 }
 
-DirEntries::DirEntries(std::initializer_list<DirEntry> entries)
-{
-    reserve(entries.size());
-    for (const DirEntry& e : entries)
-        add(e.name, e.isFolder);
-}
-
-DirEntries::DirEntries(const std::vector<DirEntry>& entries)
-{
-    reserve(entries.size());
-    for (const DirEntry& e : entries)
-        add(e.name, e.isFolder);
-}
-
 void DirEntries::add(QByteArrayView name, bool isFolder)
 {
     m_slots.push_back({ m_bytes.size(), std::uint32_t(name.size()), isFolder });
     m_bytes.append(name);
-}
-
-void DirEntries::append(const DirEntries& more)
-{
-    const qsizetype base = m_bytes.size();
-    for (Slot s : more.m_slots) {
-        s.offset += base;
-        m_slots.push_back(s);
-    }
-    m_bytes.append(more.m_bytes);
 }
 
 void DirEntries::clear()
@@ -66,7 +42,6 @@ struct BoundedFileSystem::Pending {
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
-    int waiting = 0;
     Listing listing;
 };
 
@@ -117,12 +92,10 @@ Listing BoundedFileSystem::list(const QByteArray& folder) const
     constexpr auto kSlice = std::chrono::milliseconds(15);
     for (;;) {
         {
+            // Every waiter gets the whole listing: a copy shares the entries' bytes.
             std::unique_lock lock(pending->mutex);
-            ++pending->waiting;
-            const bool finished = pending->done.wait_for(lock, kSlice, [&] { return pending->finished; });
-            --pending->waiting;
-            if (finished)
-                return pending->waiting == 0 ? std::move(pending->listing) : pending->listing;
+            if (pending->done.wait_for(lock, kSlice, [&] { return pending->finished; }))
+                return pending->listing;
         }
         if (Clock::now() >= deadline)
             break;

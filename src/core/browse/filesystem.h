@@ -10,53 +10,36 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <functional>
-#include <initializer_list>
 #include <memory>
 #include <vector>
 
 namespace ambrel {
 
-// One entry of a folder, named by the file system's own bytes: names that are not valid
-// UTF-8 must still list, select and play, so the bytes are the identity and a QString is
-// only ever made for display.
-struct DirEntry {
-    QByteArray name;
-    bool isFolder = false;
-};
-
-// Entries of a folder held in one block: the names' bytes one after another, and for each
-// entry where its name lies and whether it is a folder. A folder of 100,000 files is then
-// two allocations, not 100,000 strings, and a copy shares the bytes. A table may also hold
-// a choice of another table's entries in an order of its own (the lists' rows), sharing
-// that table's bytes.
+// The entries of a folder: the names' bytes one after another in one block, and for each
+// entry where its name lies and whether it is a folder. A large folder is two allocations,
+// not a string per name, and a copy shares the bytes. Names are the file system's own
+// bytes: names that are not valid UTF-8 must still list, select and play, so the bytes are
+// the identity and a QString is only ever made for display. A table may also hold a choice
+// of another table's entries in an order of its own (the lists' rows), sharing that
+// table's bytes.
 class DirEntries
 {
 public:
-    DirEntries() = default;
-    DirEntries(std::initializer_list<DirEntry> entries);
-    DirEntries(const std::vector<DirEntry>& entries);
-
     void reserve(size_t entries, qsizetype nameBytes = 0)
     {
         m_slots.reserve(qsizetype(entries));
         m_bytes.reserve(nameBytes);
     }
     void add(QByteArrayView name, bool isFolder);
-    // Adds the entries of another table after these, in their order.
-    void append(const DirEntries& more);
     void clear();
 
     size_t size() const { return size_t(m_slots.size()); }
-    bool empty() const { return m_slots.empty(); }
     QByteArrayView name(size_t i) const
     {
         const Slot& s = m_slots[qsizetype(i)];
         return QByteArrayView(m_bytes.constData() + s.offset, s.length);
     }
     bool isFolder(size_t i) const { return m_slots[qsizetype(i)].folder; }
-    // The entry as a value of its own (its name copied out of the block).
-    DirEntry operator[](size_t i) const { return { name(i).toByteArray(), isFolder(i) }; }
 
     // The entries of this table at `picks` (indices into it), in that order, sharing its bytes.
     DirEntries picked(const std::vector<std::uint32_t>& picks) const;
@@ -72,25 +55,11 @@ private:
     QList<Slot> m_slots; // shared by copies until one of them changes
 };
 
-// The indices of a listing's entries that the lists show (not hidden), files and subfolders
-// apart, each in the lists' order.
-struct ListingOrder {
-    std::vector<std::uint32_t> files;
-    std::vector<std::uint32_t> folders;
-};
-
 struct Listing {
     bool ok = false;
     QString error; // the system's reason, in plain words, when !ok
     DirEntries entries;
-    // When it was worked out while the folder was read (see SortedScanFileSystem); otherwise
-    // null, and the lists sort what they show.
-    std::shared_ptr<const ListingOrder> order;
 };
-
-// The entries of a listing as they are read, a part at a time: each part holds the entries
-// that follow the last part's, in the listing's order.
-using ListingParts = std::function<void(DirEntries part)>;
 
 // The file system as the list controls see it. A seam so that tests can hand in folders
 // that fail, vanish or never answer.
@@ -100,14 +69,6 @@ public:
     virtual ~FileSystem() = default;
     // Lists the entries of a folder (without "." and ".."); blocking.
     virtual Listing list(const QByteArray& folder) const = 0;
-    // The same, handing the entries to `parts` while the folder is still being read, on the
-    // calling thread. A file system that cannot hands none: the listing alone has them.
-    // Either way the listing returned holds every entry.
-    virtual Listing listInParts(const QByteArray& folder, const ListingParts& parts) const
-    {
-        Q_UNUSED(parts);
-        return list(folder);
-    }
 };
 
 // Runs another file system's listing on a worker thread and gives up after a time limit,
@@ -123,8 +84,6 @@ public:
     BoundedFileSystem(std::shared_ptr<const FileSystem> inner, std::chrono::milliseconds limit, Pump pump);
     ~BoundedFileSystem() override;
     Listing list(const QByteArray& folder) const override;
-
-    std::chrono::milliseconds limit() const { return m_limit; }
 
 private:
     struct Pending;
@@ -144,6 +103,13 @@ QString displayName(QByteArrayView nativeName);
 inline bool isAscii(QByteArrayView bytes)
 {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The character with an ASCII letter put in lower case, any other left as it is: the one case
+// rule wherever the ASCII of names and patterns is compared byte for byte.
+template <typename Char> constexpr Char asciiLower(Char c)
+{
+    return c >= 'A' && c <= 'Z' ? Char(c - 'A' + 'a') : c;
 }
 
 } // namespace ambrel

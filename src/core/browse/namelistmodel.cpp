@@ -6,15 +6,6 @@
 
 namespace ambrel {
 
-void NameListModel::setEntries(const std::vector<QByteArray>& names)
-{
-    DirEntries table;
-    table.reserve(names.size());
-    for (const QByteArray& name : names)
-        table.add(name, false);
-    setNames(std::move(table));
-}
-
 void NameListModel::setNames(DirEntries names)
 {
     beginResetModel();

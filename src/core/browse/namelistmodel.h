@@ -18,7 +18,6 @@ class NameListModel final : public QAbstractListModel
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
-    void setEntries(const std::vector<QByteArray>& names);
     // The rows as a table of names in their order (a listing's, sharing its bytes).
     void setNames(DirEntries names);
     QByteArray entry(int row) const { return m_entries.name(static_cast<size_t>(row)).toByteArray(); }

@@ -6,8 +6,6 @@
 
 #include <QString>
 
-#include <algorithm>
-
 namespace ambrel {
 
 namespace {
@@ -19,8 +17,7 @@ bool sameLetter(QChar a, QChar b)
 
 bool sameLetter(char a, QChar b)
 {
-    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
-    return lower(static_cast<unsigned char>(a)) == lower(b.unicode());
+    return asciiLower(char16_t(static_cast<unsigned char>(a))) == asciiLower(b.unicode());
 }
 
 bool matchesAll(QStringView pattern)
@@ -52,80 +49,15 @@ template <typename Name> bool glob(const Name& name, QStringView pattern)
     return p == pattern.size();
 }
 
-// A pattern of one leading '*' and then no wildcard ("*.wav"): a name matches it exactly when
-// its last characters match the rest letter for letter, which is checked from the end without
-// the general loop.
-bool isStarThenLiteral(QStringView pattern)
-{
-    return pattern.size() > 1 && pattern[0] == u'*'
-        && std::none_of(pattern.begin() + 1, pattern.end(), [](QChar c) { return c == u'*' || c == u'?'; });
-}
-
-template <typename Name> bool endsLike(const Name& name, QStringView literal)
-{
-    if (name.size() < literal.size())
-        return false;
-    const qsizetype from = name.size() - literal.size();
-    for (qsizetype k = 0; k < literal.size(); ++k)
-        if (!sameLetter(name[from + k], literal[k]))
-            return false;
-    return true;
-}
-
-template <typename Name> bool match(const Name& name, QStringView pattern)
-{
-    return isStarThenLiteral(pattern) ? endsLike(name, pattern.sliced(1)) : glob(name, pattern);
-}
-
 } // namespace
-
-bool matchesPattern(QStringView name, QStringView pattern)
-{
-    return matchesAll(pattern) || match(name, pattern);
-}
 
 bool matchesPattern(QByteArrayView nativeName, QStringView pattern)
 {
     if (matchesAll(pattern))
         return true;
     if (isAscii(nativeName))
-        return match(nativeName, pattern);
-    return match(QString::fromUtf8(nativeName), pattern);
-}
-
-Wildcard::Wildcard(QStringView pattern)
-    : m_pattern(pattern.toString())
-{
-    if (ambrel::matchesAll(pattern)) {
-        m_kind = Kind::All;
-    } else if (isStarThenLiteral(pattern)
-               && std::all_of(pattern.begin() + 1, pattern.end(), [](QChar c) { return c.unicode() < 0x80; })) {
-        m_kind = Kind::AsciiEnd;
-        m_end = pattern.sliced(1).toLatin1().toLower();
-    }
-}
-
-bool Wildcard::matches(QByteArrayView nativeName) const
-{
-    if (m_kind == Kind::All)
-        return true;
-    if (m_kind == Kind::AsciiEnd && nativeName.size() >= m_end.size()) {
-        // Where the name's last bytes are ASCII they are its last characters whatever comes
-        // before them, and an ASCII letter matches only itself in either case: the bytes settle
-        // it. Other characters can fold to ASCII letters; those take the general way.
-        const QByteArrayView end = nativeName.last(m_end.size());
-        if (isAscii(end)) {
-            for (qsizetype k = 0; k < end.size(); ++k) {
-                const char c = end[k];
-                if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != m_end[k])
-                    return false;
-            }
-            return true;
-        }
-    } else if (m_kind == Kind::AsciiEnd) {
-        return false; // fewer bytes than the end has characters: fewer characters too
-    }
-    return matchesPattern(nativeName, m_pattern);
+        return glob(nativeName, pattern);
+    return glob(displayName(nativeName), pattern);
 }
 
 } // namespace ambrel

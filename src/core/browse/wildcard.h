@@ -9,29 +9,9 @@
 
 namespace ambrel {
 
-// File-list pattern matching as the file list has always done it: '*' matches any run of
-// characters, '?' exactly one, letter case is ignored, and "*.*" means every file, also
-// names without a dot.
-bool matchesPattern(QStringView name, QStringView pattern);
-
-// The same for a native name: ASCII names are matched on their bytes, others on their
-// display text.
+// The file list's pattern matching, for a native name: '*' matches any run of characters
+// (none too), '?' exactly one, letter case is ignored, and "*.*" means every file, also names
+// without a dot. ASCII names are matched on their bytes, others on their display text.
 bool matchesPattern(QByteArrayView nativeName, QStringView pattern);
-
-// One pattern matched against many native names, as matchesPattern() does: what kind of
-// pattern it is is worked out once.
-class Wildcard
-{
-public:
-    explicit Wildcard(QStringView pattern);
-    bool matchesAll() const { return m_kind == Kind::All; }
-    bool matches(QByteArrayView nativeName) const;
-
-private:
-    enum class Kind { All, AsciiEnd, Other };
-    QString m_pattern;
-    Kind m_kind = Kind::Other;
-    QByteArray m_end; // AsciiEnd: the pattern after its star, in lower case
-};
 
 } // namespace ambrel

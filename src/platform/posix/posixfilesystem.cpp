@@ -19,17 +19,9 @@ QString systemReason(int err)
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
-// Entries handed on at a time while a folder is read in parts.
-constexpr size_t kPartEntries = 4096;
-
 } // namespace
 
 Listing PosixFileSystem::list(const QByteArray& folder) const
-{
-    return listInParts(folder, {});
-}
-
-Listing PosixFileSystem::listInParts(const QByteArray& folder, const ListingParts& parts) const
 {
     Listing result;
     const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -52,20 +44,6 @@ Listing PosixFileSystem::listInParts(const QByteArray& folder, const ListingPart
         const off_t size = std::min<off_t>(folderStat.st_size, off_t(1) << 27);
         result.entries.reserve(size_t(size / 24), qsizetype(size / 2));
     }
-    // In parts, the entries go into a part first and join the listing when it is handed on.
-    DirEntries part;
-    const auto startPart = [&part] {
-        part = DirEntries();
-        part.reserve(kPartEntries, qsizetype(kPartEntries * 16));
-    };
-    const auto handOn = [&] {
-        result.entries.append(part);
-        parts(std::move(part));
-        startPart();
-    };
-    if (parts)
-        startPart();
-    DirEntries& into = parts ? part : result.entries;
     errno = 0;
     while (const dirent* e = ::readdir(dir)) {
         const char* name = e->d_name;
@@ -78,15 +56,11 @@ Listing PosixFileSystem::listInParts(const QByteArray& folder, const ListingPart
             // Follows links: a link to a folder is walked like a folder.
             isFolder = ::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }
-        into.add(QByteArrayView(name, qsizetype(std::strlen(name))), isFolder);
-        if (parts && part.size() == kPartEntries)
-            handOn();
+        result.entries.add(QByteArrayView(name, qsizetype(std::strlen(name))), isFolder);
         errno = 0;
     }
     const int readError = errno;
     ::closedir(dir);
-    if (parts && readError == 0 && !part.empty())
-        handOn();
     if (readError != 0) {
         result.entries.clear();
         result.error = systemReason(readError);

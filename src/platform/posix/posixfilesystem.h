@@ -11,7 +11,6 @@ class PosixFileSystem final : public FileSystem
 {
 public:
     Listing list(const QByteArray& folder) const override;
-    Listing listInParts(const QByteArray& folder, const ListingParts& parts) const override;
 };
 
 } // namespace ambrel

@@ -4,10 +4,6 @@
 
 #include "platform/system.h"
 
-#include "core/browse/folderlisting.h"
-#include "core/browse/sharedscan.h"
-
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
@@ -15,32 +11,6 @@
 namespace ambrel {
 
 namespace {
-
-constexpr std::chrono::milliseconds kListingLimit { 5000 };
-
-// What a shared source keeps lasts until the program next waits for input: everything one
-// event does sees one scan, and the next event sees the disk afresh. The source asks for its
-// forget() when it keeps something; the wait after that delivers it, once.
-template <typename Shared, typename Inner> std::shared_ptr<Shared> forgetWhenWaiting(std::shared_ptr<Inner> inner)
-{
-    // The source is made with its request in hand; the request finds the source through this.
-    auto self = std::make_shared<std::weak_ptr<Shared>>();
-    auto keeping = [self] {
-        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-        if (!dispatcher)
-            return;
-        QObject::connect(
-            dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
-            [weak = *self] {
-                if (const auto s = weak.lock())
-                    s->forget();
-            },
-            Qt::SingleShotConnection);
-    };
-    auto shared = std::make_shared<Shared>(std::move(inner), std::move(keeping));
-    *self = shared;
-    return shared;
-}
 
 // Lets everything through but what the user did with keyboard, mouse, touch or pen.
 class InputDropper final : public QObject
@@ -58,16 +28,6 @@ protected:
 constexpr int kPendingCloseTime = 20;
 
 } // namespace
-
-std::shared_ptr<const FileSystem> sharedPerEvent(std::shared_ptr<const FileSystem> fs)
-{
-    return forgetWhenWaiting<SharedScanFileSystem>(std::move(fs));
-}
-
-std::shared_ptr<const VolumeSource> sharedPerEvent(std::shared_ptr<const VolumeSource> volumes)
-{
-    return forgetWhenWaiting<SharedVolumeSource>(std::move(volumes));
-}
 
 void pumpWithoutInput(std::chrono::milliseconds slice)
 {
@@ -88,9 +48,8 @@ bool carryOutPendingClose(QWidget* window)
 Environment systemEnvironment(SoundService& sound)
 {
     Environment env;
-    env.fileSystem = sharedPerEvent(std::make_shared<BoundedFileSystem>(
-        std::make_shared<SortedScanFileSystem>(makeSystemFileSystem()), kListingLimit, &pumpWithoutInput));
-    env.volumes = sharedPerEvent(makeSystemVolumeSource());
+    env.fileSystem = std::make_shared<BoundedFileSystem>(makeSystemFileSystem(), kListingLimit, &pumpWithoutInput);
+    env.volumes = makeSystemVolumeSource();
     env.clock = std::make_shared<SystemClock>();
     env.sound = &sound;
     env.startFolder = systemWorkingFolder();

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <memory>
 
 class QWidget;
@@ -26,16 +27,14 @@ struct Environment {
     QByteArray startFolder; // where the lists start: the program's working folder
 };
 
-// The real file system (bounded by a time limit, keeping the window painted while it
+// How long the window waits for a folder's listing before it tells the user that the folder
+// did not answer: long enough for a slow disk or share to spin up, short enough that a dead
+// share does not seem to hang the program.
+inline constexpr std::chrono::milliseconds kListingLimit { 5000 };
+
+// The real file system (bounded by kListingLimit, keeping the window painted while it
 // waits), the platform's volumes, the local clock, and the given sound service.
 Environment systemEnvironment(SoundService& sound);
-
-// The file system and the volumes as the window wants them: what one event reads of them is
-// read once and shared by everything that event does (at start-up and in a folder change the
-// folder list and the file list list the same folder), and read afresh once the program has
-// waited for input. Needs the application's event dispatcher.
-std::shared_ptr<const FileSystem> sharedPerEvent(std::shared_ptr<const FileSystem> fs);
-std::shared_ptr<const VolumeSource> sharedPerEvent(std::shared_ptr<const VolumeSource> volumes);
 
 // Keeps the window painted and the clock ticking while a slow listing is awaited; user
 // input waits until the listing is done.

@@ -91,13 +91,16 @@ void MainForm::buildControls(FolderIconSearch& folderIcons)
     buildMenus();
     setWindowIcon(QIcon(QStringLiteral(":/pictures/oscilloscope.ico")));
 
-    // The folder list settles where the lists start (the start folder, or the nearest folder
-    // above it that can be listed); the drive list shows that folder's drive.
-    Dir1 = new FolderListBox(m_env.fileSystem, m_env.volumes, m_env.startFolder, &folderIcons, client);
+    // The three lists start from one reading of the volumes and one listing. The folder list
+    // settles where the lists start (the start folder, or the nearest folder above it that can
+    // be listed); the drive list shows that folder's drive, and the file list shows the folder
+    // list's listing, as a folder change does (Dir1_Change).
+    std::vector<Volume> volumes = m_env.volumes->volumes();
+    Dir1 = new FolderListBox(m_env.fileSystem, m_env.volumes, volumes, m_env.startFolder, &folderIcons, client);
     Dir1->setGeometry(px(120), px(1560), px(4575), px(5430));
-    Drive1 = new DriveListBox(m_env.volumes, Dir1->Path(), client);
+    Drive1 = new DriveListBox(m_env.volumes, std::move(volumes), Dir1->Path(), client);
     Drive1->setGeometry(px(120), px(1200), px(2175), px(315));
-    File1 = new FileListBox(m_env.fileSystem, Dir1->Path(), client);
+    File1 = new FileListBox(m_env.fileSystem, Dir1->Path(), Dir1->listing(), client);
     File1->setGeometry(px(4800), px(1560), px(4095), px(5325));
 
     Label1 = new Label(client);
@@ -269,8 +272,10 @@ void MainForm::Drive1_Change()
 
 void MainForm::Dir1_Change()
 {
+    // The folder list has just listed its new folder: the file list shows that same listing
+    // rather than read the folder a second time.
     QString reason;
-    if (!File1->setPath(Dir1->Path(), &reason))
+    if (!File1->setPath(Dir1->Path(), Dir1->listing(), &reason))
         filesNotListed(reason);
     setLabelByRule();
 }

@@ -9,14 +9,15 @@
 
 namespace ambrel {
 
-DriveListBox::DriveListBox(std::shared_ptr<const VolumeSource> volumes, const QByteArray& startFolder, QWidget* parent)
+DriveListBox::DriveListBox(std::shared_ptr<const VolumeSource> volumes, std::vector<Volume> startVolumes,
+                           const QByteArray& startFolder, QWidget* parent)
     : QComboBox(parent)
     , m_source(std::move(volumes))
+    , m_volumes(std::move(startVolumes))
 {
     // On Linux a combo box reads out its value as its name; the description says what it is.
     setAccessibleName(QStringLiteral("Drives"));
     setAccessibleDescription(QStringLiteral("Drives"));
-    m_volumes = m_source->volumes();
     const int start = volumeOf(m_volumes, startFolder);
     m_drive = start >= 0 ? m_volumes[static_cast<size_t>(start)].mountPoint : QByteArrayLiteral("/");
     refill();

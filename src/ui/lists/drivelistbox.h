@@ -18,7 +18,9 @@ class DriveListBox : public QComboBox
 {
     Q_OBJECT
 public:
-    DriveListBox(std::shared_ptr<const VolumeSource> volumes, const QByteArray& startFolder, QWidget* parent = nullptr);
+    // `startVolumes` is the source's reading at start-up, which the folder list shares.
+    DriveListBox(std::shared_ptr<const VolumeSource> volumes, std::vector<Volume> startVolumes,
+                 const QByteArray& startFolder, QWidget* parent = nullptr);
 
     // The mount point of the drive shown, in the form the folder list's Path accepts.
     QByteArray Drive() const { return m_drive; }

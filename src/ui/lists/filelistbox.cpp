@@ -7,7 +7,8 @@
 
 namespace ambrel {
 
-FileListBox::FileListBox(std::shared_ptr<const FileSystem> fs, const QByteArray& startFolder, QWidget* parent)
+FileListBox::FileListBox(std::shared_ptr<const FileSystem> fs, const QByteArray& startFolder,
+                         const Listing& startListing, QWidget* parent)
     : QListView(parent)
     , m_fs(std::move(fs))
     , m_path(startFolder)
@@ -26,14 +27,14 @@ FileListBox::FileListBox(std::shared_ptr<const FileSystem> fs, const QByteArray&
             emit dblClick();
     });
     QString ignored;
-    relist(&ignored);
+    showListing(startListing, &ignored);
 }
 
-bool FileListBox::setPath(const QByteArray& folder, QString* error)
+bool FileListBox::setPath(const QByteArray& folder, const Listing& listing, QString* error)
 {
     m_path = folder;
     QString reason;
-    const bool ok = relist(&reason);
+    const bool ok = showListing(listing, &reason);
     if (!ok && error)
         *error = reason;
     return ok;
@@ -43,16 +44,15 @@ bool FileListBox::setPattern(const QString& pattern, QString* error)
 {
     m_pattern = pattern;
     QString reason;
-    const bool ok = relist(&reason);
+    const bool ok = showListing(m_fs->list(m_path), &reason);
     if (!ok && error)
         *error = reason;
     return ok;
 }
 
-bool FileListBox::relist(QString* error)
+bool FileListBox::showListing(const Listing& listing, QString* error)
 {
     m_relisting = true;
-    const Listing listing = m_fs->list(m_path);
     const bool ok = listing.ok;
     if (!ok)
         *error = listing.error;

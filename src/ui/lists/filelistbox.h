@@ -20,12 +20,16 @@ class FileListBox : public QListView
 {
     Q_OBJECT
 public:
-    FileListBox(std::shared_ptr<const FileSystem> fs, const QByteArray& startFolder, QWidget* parent = nullptr);
+    // Starts on `startFolder`, showing `startListing`, a listing of that folder.
+    FileListBox(std::shared_ptr<const FileSystem> fs, const QByteArray& startFolder, const Listing& startListing,
+                QWidget* parent = nullptr);
 
     QByteArray Path() const { return m_path; }
-    // Lists `folder`. When it cannot be listed the list is empty, Path still names the folder
-    // (so the lists stay in step) and `error` gets the system's reason.
-    bool setPath(const QByteArray& folder, QString* error = nullptr);
+    // Moves to `folder`, showing `listing`, a listing of that folder just read (the folder
+    // list's, so that both lists show one scan). When it failed the list is empty, Path still
+    // names the folder (so the lists stay in step) and `error` gets the system's reason. A new
+    // Pattern lists the folder anew.
+    bool setPath(const QByteArray& folder, const Listing& listing, QString* error = nullptr);
 
     QString Pattern() const { return m_pattern; }
     // Lists the folder anew with `pattern`; fails as setPath does.
@@ -43,7 +47,7 @@ protected:
                                                          const QEvent* event = nullptr) const override;
 
 private:
-    bool relist(QString* error);
+    bool showListing(const Listing& listing, QString* error);
 
     std::shared_ptr<const FileSystem> m_fs;
     NameListModel m_model;

@@ -63,13 +63,8 @@ private:
 } // namespace
 
 FolderListBox::FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_ptr<const VolumeSource> volumes,
-                             const QByteArray& startFolder, QWidget* parent)
-    : FolderListBox(std::move(fs), std::move(volumes), startFolder, nullptr, parent)
-{
-}
-
-FolderListBox::FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_ptr<const VolumeSource> volumes,
-                             const QByteArray& startFolder, FolderIconSearch* iconSearch, QWidget* parent)
+                             std::vector<Volume> startVolumes, const QByteArray& startFolder,
+                             FolderIconSearch* iconSearch, QWidget* parent)
     : QListView(parent)
     , m_fs(std::move(fs))
     , m_volumes(std::move(volumes))
@@ -77,8 +72,8 @@ FolderListBox::FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_p
     setAccessibleName(QStringLiteral("Folders"));
     setModel(&m_model);
     // The style's folder icons are the desktop theme's "folder-open" and "folder" where the
-    // theme has them, its own pictures otherwise; the style searches the theme once for each,
-    // so the theme is not asked first here as QIcon::fromTheme(name, fallback) would.
+    // theme has them, its own pictures otherwise: asked of the style alone, so that the theme
+    // is searched once for each (QIcon::fromTheme(name, fallback) would search it twice).
     FolderIcons icons = iconSearch ? iconSearch->icons(style()) : FolderIconSearch().icons(style());
     setItemDelegate(new IndentDelegate(std::move(icons.open), std::move(icons.closed), this));
     setUniformItemSizes(true);
@@ -89,7 +84,7 @@ FolderListBox::FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_p
     // The start state raises no change event. A start folder that cannot be listed gives way
     // to the nearest folder above it that can; where none can, the list still shows where it
     // is, with no subfolders.
-    rereadVolumes();
+    knowVolumes(std::move(startVolumes));
     QString ignored;
     const QSignalBlocker blocker(this);
     const QByteArray start = cleanFolderPath(startFolder);
@@ -103,7 +98,7 @@ bool FolderListBox::setPath(const QByteArray& pathOrDrive, QString* error)
     QString reason;
     const QByteArray target = cleanFolderPath(pathOrDrive);
     // A drive assignment is where newly mounted volumes come to be known.
-    rereadVolumes();
+    knowVolumes(m_volumes->volumes());
     const bool isDrive = std::any_of(m_knownVolumes.begin(), m_knownVolumes.end(),
                                      [&](const Volume& v) { return v.mountPoint == target; });
     // Unmounted, a drive leaves its mount-point folder behind (empty, or showing what lies
@@ -129,16 +124,16 @@ bool FolderListBox::setPath(const QByteArray& pathOrDrive, QString* error)
     return moved;
 }
 
-void FolderListBox::rereadVolumes()
+void FolderListBox::knowVolumes(std::vector<Volume> volumes)
 {
-    m_knownVolumes = m_volumes->volumes();
+    m_knownVolumes = std::move(volumes);
     for (const Volume& v : m_knownVolumes)
         m_mountPointsSeen.insert(v.mountPoint);
 }
 
 bool FolderListBox::moveTo(const QByteArray& folder, QString* error)
 {
-    const Listing listing = m_fs->list(folder);
+    Listing listing = m_fs->list(folder);
     if (!listing.ok) {
         *error = listing.error;
         return false;
@@ -157,6 +152,7 @@ bool FolderListBox::moveTo(const QByteArray& folder, QString* error)
     m_model.setRows(std::move(rows));
     const bool changed = folder != m_path;
     m_path = folder;
+    m_listing = std::move(listing);
     const QModelIndex current = m_model.index(depth - 1);
     setCurrentIndex(current);
     scrollTo(current);

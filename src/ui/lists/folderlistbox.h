@@ -25,13 +25,17 @@ class FolderListBox : public QListView
 {
     Q_OBJECT
 public:
+    // `startVolumes` are the volumes as the window read them for its drive list; the folder
+    // icons come from a search the window started before building the list, or, without
+    // one, from a search of the list's own.
     FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_ptr<const VolumeSource> volumes,
-                  const QByteArray& startFolder, QWidget* parent = nullptr);
-    // The same, with its folder icons from a search the window started before building it.
-    FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_ptr<const VolumeSource> volumes,
-                  const QByteArray& startFolder, FolderIconSearch* iconSearch, QWidget* parent);
+                  std::vector<Volume> startVolumes, const QByteArray& startFolder, FolderIconSearch* iconSearch,
+                  QWidget* parent);
 
     QByteArray Path() const { return m_path; }
+    // The listing of the folder shown, as read when the list moved there: the file list
+    // shows the same folder from the same listing.
+    const Listing& listing() const { return m_listing; }
     // Fails, leaving the list where it was, when the folder cannot be opened or listed, or
     // is the mount point of a drive that is no longer mounted; `error` then gets the reason.
     bool setPath(const QByteArray& pathOrDrive, QString* error = nullptr);
@@ -44,7 +48,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void rereadVolumes();
+    void knowVolumes(std::vector<Volume> volumes);
     bool moveTo(const QByteArray& folder, QString* error);
     void openRow(const QModelIndex& index);
 
@@ -52,6 +56,7 @@ private:
     std::shared_ptr<const VolumeSource> m_volumes;
     FolderModel m_model;
     QByteArray m_path;
+    Listing m_listing;
     std::vector<Volume> m_knownVolumes; // as of the last drive assignment
     std::map<QByteArray, QByteArray> m_driveFolders; // mount point -> current folder
     std::set<QByteArray> m_mountPointsSeen; // of every mount table read
