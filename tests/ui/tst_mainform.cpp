@@ -472,16 +472,20 @@ private slots:
             = w.Dir1->model()->match(w.Dir1->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
         QVERIFY(!rows.isEmpty());
         BoxAnswerer answerer;
-        answerer.answers = { QStringLiteral("OK") };
+        answerer.answers = { QStringLiteral("OK"), QStringLiteral("OK") };
         answerer.arm();
         world.fs->setFailing(folder, true); // cannot be opened
         doubleClickRow(w.Dir1, rows.first());
         world.fs->setFailing(folder, false);
         doubleClickRow(w.Dir1, rows.first());
         QCOMPARE(w.Dir1->Path(), folder);
-        QCOMPARE(answerer.texts.size(), 1);
-        QVERIFY2(answerer.texts[0].contains(name), qPrintable(answerer.texts[0]));
-        QVERIFY(!answerer.markup[0]);
+        world.fs->failListing(folder, 1); // opened, but its files cannot be listed anew
+        w.Command2->click();
+        QCOMPARE(answerer.texts.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY2(answerer.texts[i].contains(name), qPrintable(answerer.texts[i]));
+            QVERIFY(!answerer.markup[i]);
+        }
     }
 
     // The folder list only reports a folder it cannot open: no box of its own, no move, no
