@@ -2,7 +2,7 @@
 
 // A window that takes any drop and prints what it receives, one `key=value` line each, for
 // the drag tests: where it is, what a drag offers as it enters, and the data of each drop.
-//   droptarget [title [x y]]
+//   droptarget [title [x y | maximised]]
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -63,8 +64,12 @@ int main(int argc, char** argv)
     DropTarget w;
     w.setWindowTitle(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("drop target"));
     w.resize(240, 160);
-    if (argc > 3)
-        w.move(QByteArray(argv[2]).toInt(), QByteArray(argv[3]).toInt());
-    w.show();
+    if (argc > 2 && std::strcmp(argv[2], "maximised") == 0) {
+        w.showMaximized();
+    } else {
+        if (argc > 3)
+            w.move(QByteArray(argv[2]).toInt(), QByteArray(argv[3]).toInt());
+        w.show();
+    }
     return app.exec();
 }

@@ -12,7 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QScreen>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -104,7 +104,7 @@ public:
     {
         const QString config = m_dir.filePath(QStringLiteral("weston.ini"));
         QFile ini(config);
-        // No panel: a maximised window starts at the output's top-left corner.
+        // No panel: a maximised window covers the whole output.
         if (!ini.open(QIODevice::WriteOnly) || ini.write("[shell]\npanel-position=none\n") < 0) {
             *why = QStringLiteral("cannot write ") + config;
             return false;
@@ -126,8 +126,6 @@ public:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir());
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), QLatin1String(kSocket));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-        // Qt's own title bar would shift the maximised list off the output's corner.
-        env.insert(QStringLiteral("QT_WAYLAND_DISABLE_WINDOWDECORATION"), QStringLiteral("1"));
         return env;
     }
 };
@@ -239,8 +237,40 @@ const Sample kSamples[] = {
     { "\xc3\xa9t\xc3\xa9.wav", "/%C3%A9t%C3%A9.wav" },
 };
 
-// The file list on a folder of real files, in its own process: prints the centre of each
-// entry on the screen ("row=<name, percent-encoded> x,y"), then each click.
+// Tells where the pointer is over the list while no button is held: "hover=x,y" in the
+// window's own coordinates, by which the test finds a window whose place it is not told.
+class HoverReporter final : public QObject
+{
+public:
+    explicit HoverReporter(FileListBox* list)
+        : QObject(list)
+        , m_list(list)
+    {
+        list->viewport()->setMouseTracking(true);
+        list->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseMove) {
+            const auto* e = static_cast<QMouseEvent*>(event);
+            if (e->buttons() == Qt::NoButton) {
+                const QPoint p = m_list->viewport()->mapTo(m_list, e->position().toPoint());
+                std::printf("hover=%d,%d\n", p.x(), p.y());
+                std::fflush(stdout);
+            }
+        }
+        return false;
+    }
+
+private:
+    FileListBox* m_list;
+};
+
+// The file list on a folder of real files, in its own process: prints where each entry is
+// ("row=<name, percent-encoded> x,y", on the screen under X11, in the window under Wayland,
+// where a client is not told its place), then each click.
 int runHost(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -251,26 +281,19 @@ int runHost(int argc, char** argv)
         std::fflush(stdout);
     });
     const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
-    if (wayland) {
-        // Where the compositor puts it is known only for a maximised window.
-        list.showMaximized();
-    } else {
-        list.setGeometry(60, 60, 320, 360);
-        list.show();
-    }
+    if (wayland)
+        new HoverReporter(&list);
+    list.setGeometry(60, 60, 320, 360);
+    list.show();
     if (!QTest::qWaitForWindowExposed(&list, 10000))
         return 1;
-    if (wayland && !QTest::qWaitFor([&] { return list.size() == list.screen()->availableGeometry().size(); }, 5000))
-        return 1;
     QTest::qWait(500); // settled where the window manager placed it
-    // A Wayland client is not told where it is: the maximised window's corner is the output's.
     const QPoint origin = wayland ? QPoint() : list.mapToGlobal(QPoint());
     for (int row = 0; row < list.model()->rowCount(); ++row) {
         const QModelIndex index = list.model()->index(row, 0);
-        // Near the row's start, where its name is, even in a list as wide as the screen.
         const QRect rect = list.visualRect(index);
-        const QPoint grip = origin
-            + list.viewport()->mapTo(&list, QPoint(rect.left() + std::min(30, rect.width() / 2), rect.center().y()));
+        // Near the row's start, where its name is.
+        const QPoint grip = origin + list.viewport()->mapTo(&list, QPoint(rect.left() + 30, rect.center().y()));
         std::printf("row=%s %d,%d\n", index.data().toString().toUtf8().toPercentEncoding("/").constData(), grip.x(),
                     grip.y());
     }
@@ -388,8 +411,8 @@ private slots:
         QVERIFY(!host.next("click", 300));
     }
 
-    // One name dragged between two Wayland clients: the list maximised, the target wherever
-    // the compositor puts it, found by the pointer as the drag sweeps the output.
+    // One name dragged between two Wayland clients: the target maximised beneath, the list
+    // wherever the compositor puts it, found by the pointer before the drag.
     void wayland()
     {
         PrivateX x;
@@ -399,6 +422,11 @@ private slots:
         QVERIFY2(weston.start(x, &why), qPrintable(why));
         const QProcessEnvironment env = weston.clientEnvironment(x);
 
+        Child target;
+        QVERIFY2(target.start(QLatin1String(AMBREL_DROPTARGET),
+                              { QStringLiteral("drop target"), QStringLiteral("maximised") }, env, &why),
+                 qPrintable(why));
+        QVERIFY2(target.next("ready", 20000), qPrintable(target.output() + weston.log()));
         Child host;
         QVERIFY2(host.start(QCoreApplication::applicationFilePath(),
                             { QLatin1String(kHostArgument), QFile::decodeName(m_folderPath) }, env, &why),
@@ -407,29 +435,28 @@ private slots:
         QVERIFY2(host.next("ready", 1000), qPrintable(host.output() + weston.log()));
         const QByteArray name = kSamples[1].name;
         QVERIFY2(rows.contains(displayKey(name)), qPrintable(host.output()));
-        const QPoint from = rows.value(displayKey(name));
 
-        Child target;
-        QVERIFY2(target.start(QLatin1String(AMBREL_DROPTARGET), { QStringLiteral("drop target") }, env, &why),
-                 qPrintable(why));
-        QVERIFY2(target.next("ready", 20000), qPrintable(target.output() + weston.log()));
-        QTest::qWait(300);
-
-        QVERIFY2(xdotool(x, pressAndMove(from, from + QPoint(40, 40), 8), &why), qPrintable(why));
-        std::optional<QByteArray> offered;
-        QPoint at;
-        constexpr int kStep = 60;
-        for (int y = kStep / 2; y < kScreenHeight && !offered; y += kStep) {
-            for (int x0 = kStep / 2; x0 < kScreenWidth && !offered; x0 += kStep) {
-                at = QPoint(x0, y);
-                QVERIFY2(xdotool(x, moveTo(at), &why), qPrintable(why));
-                offered = target.next("enter", 40);
+        // The list's window on the output: where the pointer is, less where the list says it is.
+        std::optional<QPoint> corner;
+        constexpr int kStep = 100;
+        for (int y = kStep / 2; y < kScreenHeight && !corner; y += kStep) {
+            for (int x0 = kStep / 2; x0 < kScreenWidth && !corner; x0 += kStep) {
+                QVERIFY2(xdotool(x, moveTo(QPoint(x0, y)), &why), qPrintable(why));
+                if (const std::optional<QByteArray> hover = host.next("hover", 60))
+                    corner = QPoint(x0, y) - pointOf(*hover).value_or(QPoint());
             }
         }
+        QVERIFY2(corner, qPrintable(host.output() + weston.log()));
+        const QPoint from = *corner + rows.value(displayKey(name));
+        // Onto the target, on the output's other side from the list.
+        const QPoint to(corner->x() + 160 < kScreenWidth / 2 ? kScreenWidth - 100 : 100, kScreenHeight / 2);
+
+        QVERIFY2(xdotool(x, pressAndMove(from, to, 20), &why), qPrintable(why));
+        const std::optional<QByteArray> offered = target.next("enter", 10000);
         QVERIFY2(offered, qPrintable(target.output() + host.output() + weston.log()));
         QVERIFY2(offered->split(' ').contains("text/uri-list"), offered->constData());
         QTest::qWait(200);
-        QVERIFY2(xdotool(x, moveTo(at + QPoint(3, 3)) << QStringLiteral("mouseup") << QStringLiteral("1"), &why),
+        QVERIFY2(xdotool(x, moveTo(to + QPoint(3, 3)) << QStringLiteral("mouseup") << QStringLiteral("1"), &why),
                  qPrintable(why));
 
         const std::optional<QByteArray> uri = target.next("uri", 10000);

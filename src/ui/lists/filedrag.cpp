@@ -47,7 +47,7 @@ bool FileDrag::eventFilter(QObject* watched, QEvent* event)
         const auto* e = static_cast<QMouseEvent*>(event);
         if (!m_pressed.isValid() || !(e->buttons() & Qt::LeftButton))
             return false;
-        if ((e->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        if ((e->position().toPoint() - m_pressPos).manhattanLength() > QApplication::startDragDistance()) {
             const QModelIndex index = m_pressed;
             m_pressed = QPersistentModelIndex();
             start(index);
