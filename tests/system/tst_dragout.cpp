@@ -8,6 +8,7 @@
 // backend has no input device to drive).
 #include "platform/system.h"
 #include "privateserver.h"
+#include "privateweston.h"
 #include "ui/lists/filelistbox.h"
 
 #include <QApplication>
@@ -110,10 +111,14 @@ public:
             return false;
         }
         ini.close();
+        const int major = westonMajorVersion(why);
+        if (major == 0)
+            return false;
         QProcessEnvironment env = x.clientEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir());
         return launch(QStringLiteral("weston"),
-                      { QStringLiteral("--backend=x11-backend.so"), QStringLiteral("--use-pixman"),
+                      { QStringLiteral("--backend=") + westonBackend(major, QStringLiteral("x11")),
+                        major >= 12 ? QStringLiteral("--renderer=pixman") : QStringLiteral("--use-pixman"),
                         QStringLiteral("--socket=") + QLatin1String(kSocket), QStringLiteral("--config=") + config,
                         QStringLiteral("--width=%1").arg(kScreenWidth),
                         QStringLiteral("--height=%1").arg(kScreenHeight), QStringLiteral("--idle-time=0") },
