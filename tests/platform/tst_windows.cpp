@@ -3,11 +3,11 @@
 // The Windows platform layer against the system itself (under Wine in CI): the path
 // grammar, names carried as WTF-8, listing with FindFirstFileExW, the drive letters, sound
 // files opened by their wide names, the winmm service, and the main window on real drives.
-#include "core/browse/filedragdata.h"
 #include "core/browse/folderlisting.h"
 #include "core/browse/paths.h"
 #include "core/playback/decoder.h"
 #include "core/playback/playpath.h"
+#include "dragdata.h"
 #include "fakes.h"
 #include "platform/system.h"
 #include "platform/windows/drivelettervolumes.h"
@@ -282,14 +282,11 @@ private slots:
         QFETCH(QByteArray, name);
         QFETCH(QByteArray, url);
         const QByteArray path = composePlayPath(folder, name);
-        QCOMPARE(fileUrl(path), url);
-        const std::unique_ptr<QMimeData> mime(fileDragData(path));
-        QCOMPARE(mime->data(QStringLiteral("text/uri-list")), url + "\r\n");
-        QCOMPARE(mime->urls().size(), 1);
-        const QUrl got = mime->urls().first();
-        QVERIFY(got.isValid());
+        QUrl got;
+        verifyDragData(path, url, &got);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(QByteArray::fromPercentEncoding(got.toEncoded()), "file:" + fileUrlPart(path));
-        QCOMPARE(mime->data(QStringLiteral("text/plain")), path);
         // The shell's list is made of the URL's local file in native form: the path itself,
         // for every name that is valid UTF-16.
         if (!name.contains("\xed\xa0"))

@@ -2,7 +2,7 @@
 
 // Files dragged out of the file list: the data other programs receive, the press and move
 // that start a drag, and the window refusing whatever is dropped on it.
-#include "core/browse/filedragdata.h"
+#include "dragdata.h"
 #include "fakes.h"
 #include "ui/app/mainform.h"
 #include "ui/lists/drivelistbox.h"
@@ -72,20 +72,16 @@ private slots:
     {
         QFETCH(QByteArray, path);
         QFETCH(QByteArray, url);
-        QCOMPARE(fileUrl(path), url);
-        const std::unique_ptr<QMimeData> mime(fileDragData(path));
-        QCOMPARE(mime->data(QStringLiteral("text/uri-list")), url + "\r\n");
-        QCOMPARE(mime->urls().size(), 1);
-        const QUrl got = mime->urls().first();
-        QVERIFY(got.isValid());
+        QUrl got;
+        verifyDragData(path, url, &got);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(got.scheme(), QStringLiteral("file"));
         QVERIFY(got.host().isEmpty());
         // What a target decodes: the path's own bytes.
         QCOMPARE(QByteArray::fromPercentEncoding(got.path(QUrl::FullyEncoded).toLatin1()), path);
         if (QString::fromUtf8(path).toUtf8() == path)
             QCOMPARE(got.toLocalFile(), QString::fromUtf8(path));
-        QCOMPARE(mime->data(QStringLiteral("text/plain")), path);
-        QVERIFY(mime->hasText());
     }
 
     void pressAndMoveDrags()
