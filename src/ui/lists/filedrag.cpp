@@ -26,14 +26,17 @@ constexpr int kMargin = 4;
 FileDrag::FileDrag(QAbstractItemView* view, std::function<QByteArray(const QModelIndex&)> pathOf)
     : QObject(view)
     , m_view(view)
+    , m_viewport(view->viewport())
     , m_pathOf(std::move(pathOf))
 {
-    view->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 bool FileDrag::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_view->viewport())
+    // The viewport still has events while the view is destroyed: nothing here asks the view
+    // before the event is known to be a mouse event on the viewport.
+    if (watched != m_viewport)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {

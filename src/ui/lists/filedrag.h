@@ -35,6 +35,7 @@ private:
     QPixmap picture(const QModelIndex& index, QPoint* hotSpot) const;
 
     QAbstractItemView* m_view;
+    QObject* m_viewport;
     std::function<QByteArray(const QModelIndex&)> m_pathOf;
     QPersistentModelIndex m_pressed;
     QPoint m_pressPos;
