@@ -6,6 +6,7 @@
 // pointer driven by xdotool through XTest; then the same on Wayland, both programs as
 // clients of a private weston whose seat is the pointer of a private Xvfb (weston's headless
 // backend has no input device to drive).
+#include "childoutput.h"
 #include "platform/system.h"
 #include "privateserver.h"
 #include "privateweston.h"
@@ -167,20 +168,18 @@ public:
     // is read in its own order, whatever lines of other keys come between.
     std::optional<QByteArray> next(const QByteArray& key, int ms)
     {
-        QDeadlineTimer deadline(ms);
-        for (;;) {
-            m_output += m_process.readAllStandardOutput();
+        const QByteArray prefix = key + '=';
+        for (bool waited = false;; waited = true) {
             const QList<QByteArray> lines = m_output.split('\n');
             qsizetype& taken = m_taken[key];
             for (qsizetype i = taken; i + 1 < lines.size(); ++i) {
-                if (lines[i].startsWith(key + '=')) {
+                if (lines[i].startsWith(prefix)) {
                     taken = i + 1;
-                    return lines[i].mid(key.size() + 1);
+                    return lines[i].mid(prefix.size());
                 }
             }
-            if (deadline.hasExpired() || m_process.state() != QProcess::Running)
+            if (waited || !waitForLine(m_process, prefix, &m_output, std::chrono::milliseconds(ms)))
                 return std::nullopt;
-            m_process.waitForReadyRead(std::max<qint64>(1, std::min<qint64>(deadline.remainingTime(), 50)));
         }
     }
     QString output() const { return QString::fromLocal8Bit(m_output); }
