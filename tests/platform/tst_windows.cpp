@@ -7,6 +7,7 @@
 #include "core/browse/paths.h"
 #include "core/playback/decoder.h"
 #include "core/playback/playpath.h"
+#include "dragdata.h"
 #include "fakes.h"
 #include "platform/system.h"
 #include "platform/windows/drivelettervolumes.h"
@@ -24,12 +25,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QDrag>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <sndfile.h>
 
@@ -157,6 +162,31 @@ void clickFile(FileListBox* list, const QString& name)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(hits.first()).center());
 }
 
+// Presses on the entry named `name` and moves past the drag distance, as a user starts a
+// drag; gives the text/uri-list of the drag that the list started (empty if none).
+QByteArray dragFile(FileListBox* list, const QString& name)
+{
+    const QModelIndexList hits
+        = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
+    if (hits.isEmpty())
+        return {};
+    // An earlier drag waits for the event loop to delete it.
+    qDeleteAll(list->findChildren<QDrag*>(QString(), Qt::FindDirectChildrenOnly));
+    const QPoint at = list->visualRect(hits.first()).center();
+    const QPoint to = at + QPoint(QApplication::startDragDistance() + 1, 0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &press);
+    QMouseEvent move(QEvent::MouseMove, to, list->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, list->viewport()->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &release);
+    const QDrag* drag = list->findChild<QDrag*>(QString(), Qt::FindDirectChildrenOnly);
+    return drag ? drag->mimeData()->data(QStringLiteral("text/uri-list")) : QByteArray();
+}
+
 } // namespace
 
 class TestWindows : public QObject
@@ -231,6 +261,46 @@ private slots:
         QFETCH(QByteArray, ancestor);
         QFETCH(bool, within);
         QCOMPARE(isWithin(folder, ancestor), within);
+    }
+
+    // A file dragged out to another program: its URL, from which Qt makes the shell's
+    // file-drop list, and its path as text.
+    void dragData_data()
+    {
+        QTest::addColumn<QByteArray>("folder");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("url");
+        QTest::newRow("in a folder") << QByteArray("C:\\SOUNDS") << QByteArray("DING.WAV")
+                                     << QByteArray("file:///C:/SOUNDS/DING.WAV");
+        QTest::newRow("at the root") << QByteArray("C:\\") << QByteArray("DING.WAV")
+                                     << QByteArray("file:///C:/DING.WAV");
+        QTest::newRow("deeper") << QByteArray("D:\\SOUNDS\\OLD\\2024") << QByteArray("ding.wav")
+                                << QByteArray("file:///D:/SOUNDS/OLD/2024/ding.wav");
+        // Windows names hold no '?'.
+        QTest::newRow("space # %") << QByteArray("C:\\SOUNDS") << QByteArray("take 1#2 100%.wav")
+                                   << QByteArray("file:///C:/SOUNDS/take%201%232%20100%25.wav");
+        QTest::newRow("outside the code page") << QByteArray("C:\\SOUNDS") << QByteArray("\xe6\x97\xa5\xe6\x9c\xac.wav")
+                                               << QByteArray("file:///C:/SOUNDS/%E6%97%A5%E6%9C%AC.wav");
+        QTest::newRow("lone surrogate") << QByteArray("C:\\SOUNDS") << bytesOf({ 'a', 0xed, 0xa0, 0x80, '.', 'w' })
+                                        << QByteArray("file:///C:/SOUNDS/a%ED%A0%80.w");
+        QTest::newRow("share") << QByteArray("\\\\srv\\music\\") << QByteArray("a.wav")
+                               << QByteArray("file://srv/music/a.wav");
+    }
+    void dragData()
+    {
+        QFETCH(QByteArray, folder);
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, url);
+        const QByteArray path = composePlayPath(folder, name);
+        QUrl got;
+        verifyDragData(path, url, &got);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(QByteArray::fromPercentEncoding(got.toEncoded()), "file:" + fileUrlPart(path));
+        // The shell's list is made of the URL's local file in native form: the path itself,
+        // for every name that is valid UTF-16.
+        if (!name.contains("\xed\xa0"))
+            QCOMPARE(QDir::toNativeSeparators(got.toLocalFile()), QString::fromStdU16String(utf16FromWtf8(path)));
     }
 
     void wtf8_data()
@@ -518,6 +588,8 @@ private slots:
         clickFile(files, QStringLiteral("DING.WAV"));
         play->click();
         QCOMPARE(sound.calls.back().path, r + "SOUNDS\\DING.WAV");
+        // Dragged out: the same file, as a URL.
+        QCOMPARE(dragFile(files, QStringLiteral("DING.WAV")), "file:///" + r.left(2) + "/SOUNDS/DING.WAV\r\n");
 
         // Up to the root, as the user goes there: its row, the first one of the folder list.
         const QPoint rootRow = folders->visualRect(folders->model()->index(0, 0)).center();
@@ -529,6 +601,7 @@ private slots:
         clickFile(files, QStringLiteral("DING.WAV"));
         play->click();
         QCOMPARE(sound.calls.back().path, r + "DING.WAV");
+        QCOMPARE(dragFile(files, QStringLiteral("DING.WAV")), "file:///" + r.left(2) + "/DING.WAV\r\n");
 
         // Each drive keeps its current folder.
         QVERIFY(folders->setPath(childPath(r, "SOUNDS")));

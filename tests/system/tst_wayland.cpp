@@ -5,6 +5,7 @@
 // child process of this test, which reports what Qt tells it from inside.
 #include "core/playback/sdlsoundservice.h"
 #include "privatepulse.h"
+#include "privateweston.h"
 #include "soundfixtures.h"
 #include "ui/app/application.h"
 #include "ui/app/mainform.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,22 +39,10 @@ public:
 
     bool start(QString* why)
     {
-        // The backend's name lost its ".so" in weston 12.
-        QProcess version;
-        version.setProcessChannelMode(QProcess::MergedChannels);
-        version.start(QStringLiteral("weston"), { QStringLiteral("--version") });
-        if (!version.waitForFinished(10000)) {
-            *why = QStringLiteral("weston --version: ") + version.errorString();
+        const int major = westonMajorVersion(why);
+        if (major == 0)
             return false;
-        }
-        const QRegularExpressionMatch m
-            = QRegularExpression(QStringLiteral("weston (\\d+)\\.")).match(QString::fromLocal8Bit(version.readAll()));
-        if (!m.hasMatch()) {
-            *why = QStringLiteral("weston tells no version");
-            return false;
-        }
-        const QString backend
-            = m.captured(1).toInt() >= 12 ? QStringLiteral("headless") : QStringLiteral("headless-backend.so");
+        const QString backend = westonBackend(major, QStringLiteral("headless"));
         // No panel, so a maximised window gets the whole output, as Qt's available geometry says.
         const QString config = m_dir.filePath(QStringLiteral("weston.ini"));
         QFile ini(config);

@@ -36,4 +36,9 @@ bool isWithin(const QByteArray& folder, const QByteArray& ancestor);
 // marks hidden files by an attribute, which its file system reads.)
 bool isHiddenName(QByteArrayView name);
 
+// What follows "file:" in the URL of the file at the absolute path `path`, before
+// percent-encoding: the path with '/' between its names, after an empty authority ("///" then
+// the path) or a share's server ("//server/share/..."). The names' bytes are kept as they are.
+QByteArray fileUrlPart(const QByteArray& path);
+
 } // namespace ambrel

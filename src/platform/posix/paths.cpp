@@ -52,4 +52,9 @@ bool isHiddenName(QByteArrayView name)
     return name.startsWith('.');
 }
 
+QByteArray fileUrlPart(const QByteArray& path)
+{
+    return "//" + path;
+}
+
 } // namespace ambrel

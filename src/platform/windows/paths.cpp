@@ -119,4 +119,12 @@ bool isHiddenName(QByteArrayView)
     return false;
 }
 
+QByteArray fileUrlPart(const QByteArray& path)
+{
+    // C:\SOUNDS\DING.WAV gives ///C:/SOUNDS/DING.WAV; \\srv\music\a.wav gives //srv/music/a.wav.
+    QByteArray p = path;
+    p.replace('\\', '/');
+    return p.startsWith("//") ? p : "///" + p;
+}
+
 } // namespace ambrel

@@ -61,6 +61,8 @@ MainForm::MainForm(Environment env, QWidget* parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Ambrel By Tobrin"));
+    // Files go out of the window by drag, never in: nothing dropped on it is taken.
+    setAcceptDrops(false);
     // Started first, to run while the window is built: the listing of the icon theme's
     // folders, and the work no widget needs at once.
     FolderIconSearch folderIcons;

@@ -2,6 +2,9 @@
 
 #include "ui/lists/filelistbox.h"
 
+#include "core/playback/playpath.h"
+#include "ui/lists/filedrag.h"
+
 #include <QEvent>
 #include <QItemSelectionModel>
 
@@ -18,6 +21,11 @@ FileListBox::FileListBox(std::shared_ptr<const FileSystem> fs, const QByteArray&
     setUniformItemSizes(true);
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
+    // Files are dragged out to other programs; nothing dropped here is taken.
+    new FileDrag(this,
+                 [this](const QModelIndex& index) { return composePlayPath(m_path, m_model.entry(index.row())); });
+    setAcceptDrops(false);
+    viewport()->setAcceptDrops(false);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!m_relisting && selectionModel()->hasSelection())
             emit click();

@@ -16,6 +16,8 @@ namespace ambrel {
 // (new Path or Pattern) starts with nothing selected; once the user has selected an entry,
 // only another entry or a new listing takes its place. `click` is raised when the user
 // selects an entry, `dblClick` when they double-click one (after the first press's click).
+// An entry pressed and dragged goes out to other programs as a copy of its file (FileDrag);
+// the list takes no drop.
 class FileListBox : public QListView
 {
     Q_OBJECT
