@@ -278,7 +278,9 @@ private:
 int runHost(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    FileListBox list(makeSystemFileSystem(), QByteArray(argv[2]));
+    const auto fs = makeSystemFileSystem();
+    const QByteArray folder(argv[2]);
+    FileListBox list(fs, folder, fs->list(folder));
     list.setWindowTitle(QStringLiteral("drag source"));
     QObject::connect(&list, &FileListBox::click, &list, [&list] {
         std::printf("click=%s\n", list.FileName().toPercentEncoding("/").constData());

@@ -89,7 +89,7 @@ private slots:
         auto fs = std::make_shared<fakes::FileSystem>();
         const QByteArray odd("caf\xe9.wav");
         fs->addFolder("/home/ann/sounds", { "a.wav", "b.wav", odd, "c d#1.wav" });
-        FileListBox list(fs, "/home/ann/sounds");
+        FileListBox list(fs, "/home/ann/sounds", fs->list("/home/ann/sounds"));
         list.resize(300, 300);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -152,7 +152,7 @@ private slots:
         QFETCH(Qt::MouseButton, button);
         auto fs = std::make_shared<fakes::FileSystem>();
         fs->addFolder("/s", { "a.wav", "b.wav" });
-        FileListBox list(fs, "/s");
+        FileListBox list(fs, "/s", fs->list("/s"));
         list.resize(300, 300);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
