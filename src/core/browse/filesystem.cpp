@@ -9,9 +9,50 @@
 
 namespace ambrel {
 
+namespace {
+
+// The characters that visibleText writes as their code.
+bool shownAsCode(char16_t c)
+{
+    return (c >= 0x80 && c <= 0x9f) // C1 controls, NEL among them
+        || c == 0x061c // Arabic letter mark
+        || c == 0x200e || c == 0x200f // left-to-right and right-to-left marks
+        || (c >= 0x2028 && c <= 0x202e) // line and paragraph separators, embeddings, overrides
+        || (c >= 0x2066 && c <= 0x2069); // isolates
+}
+
+bool needsMark(char16_t c)
+{
+    return c < 0x20 || c == 0x7f || shownAsCode(c);
+}
+
+} // namespace
+
+QString visibleText(QString text)
+{
+    const auto first = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return needsMark(c.unicode()); });
+    if (first == text.cend())
+        return text;
+    QString out;
+    out.reserve(text.size() + 8);
+    out.append(QStringView(text.cbegin(), first));
+    for (auto it = first; it != text.cend(); ++it) {
+        const char16_t c = it->unicode();
+        if (c < 0x20)
+            out.append(QChar(char16_t(0x2400 + c)));
+        else if (c == 0x7f)
+            out.append(QChar(char16_t(0x2421)));
+        else if (shownAsCode(c))
+            out.append(QStringLiteral("<U+%1>").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper());
+        else
+            out.append(*it);
+    }
+    return out;
+}
+
 QString displayName(QByteArrayView nativeName)
 {
-    return QString::fromUtf8(nativeName);
+    return visibleText(QString::fromUtf8(nativeName));
 }
 
 void DirEntries::add(QByteArrayView name, bool isFolder)

@@ -95,8 +95,16 @@ private:
     std::shared_ptr<UnderWay> m_underWay;
 };
 
-// The display form of a native name.
+// The display form of a native name: its characters on one line and in the order they are
+// stored (see visibleText).
 QString displayName(QByteArrayView nativeName);
+
+// `text` with every character that would break a line or reorder the text around it made
+// visible: the C0 controls and DEL as their control pictures (U+2400 to U+2421, as a
+// terminal shows them), and the C1 controls, the line and paragraph separators and the
+// bidirectional marks, embeddings, overrides and isolates as their code, "<U+202E>". No font
+// has a picture for those, and the code says exactly which one a name holds.
+QString visibleText(QString text);
 
 // True when every byte of a native name is ASCII: its display text is then the bytes, one
 // character each.

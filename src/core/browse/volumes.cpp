@@ -20,7 +20,7 @@ int volumeOf(const std::vector<Volume>& volumes, const QByteArray& path)
 
 QString volumeDisplayText(const Volume& volume)
 {
-    return volume.display.isEmpty() ? displayName(volume.mountPoint) : volume.display;
+    return volume.display.isEmpty() ? displayName(volume.mountPoint) : visibleText(volume.display);
 }
 
 } // namespace ambrel
