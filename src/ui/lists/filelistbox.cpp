@@ -7,6 +7,9 @@
 
 #include <QEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+
+#include <optional>
 
 namespace ambrel {
 
@@ -68,6 +71,37 @@ bool FileListBox::showListing(const Listing& listing, QString* error)
     selectionModel()->clear();
     m_relisting = false;
     return ok;
+}
+
+void FileListBox::keyPressEvent(QKeyEvent* event)
+{
+    // The focus frame that a list shows on its first entry when it takes the focus marks no
+    // choice: with nothing selected, the first move by keyboard selects, so that the first
+    // entry can be chosen like any other.
+    std::optional<CursorAction> move;
+    switch (event->key()) {
+    case Qt::Key_Down: move = MoveDown; break;
+    case Qt::Key_Up: move = MoveUp; break;
+    case Qt::Key_Home: move = MoveHome; break;
+    case Qt::Key_End: move = MoveEnd; break;
+    case Qt::Key_PageDown: move = MovePageDown; break;
+    case Qt::Key_PageUp: move = MovePageUp; break;
+    default: break;
+    }
+    const bool plainMove = move && !(event->modifiers() & (Qt::AltModifier | Qt::MetaModifier));
+    if (!plainMove || selectionModel()->hasSelection() || m_model.rowCount() == 0) {
+        QListView::keyPressEvent(event);
+        return;
+    }
+    if (!currentIndex().isValid())
+        selectionModel()->setCurrentIndex(m_model.index(0), QItemSelectionModel::NoUpdate);
+    const QModelIndex target
+        = (*move == MoveDown || *move == MoveUp) ? currentIndex() : moveCursor(*move, event->modifiers());
+    if (target.isValid()) {
+        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+        scrollTo(target);
+    }
+    event->accept();
 }
 
 QItemSelectionModel::SelectionFlags FileListBox::selectionCommand(const QModelIndex& index, const QEvent* event) const

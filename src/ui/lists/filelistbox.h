@@ -15,9 +15,11 @@ namespace ambrel {
 // The file list: the files of one folder whose names match Pattern. Every new listing
 // (new Path or Pattern) starts with nothing selected; once the user has selected an entry,
 // only another entry or a new listing takes its place. `click` is raised when the user
-// selects an entry, `dblClick` when they double-click one (after the first press's click).
-// An entry pressed and dragged goes out to other programs as a copy of its file (FileDrag);
-// the list takes no drop.
+// selects an entry, by mouse or keyboard, `dblClick` when they double-click one (after the
+// first press's click). With nothing selected, the first move key selects: Down and Up the
+// entry with the focus frame (the first one), Home, End and the page keys the entry they
+// move to; Space selects the entry with the focus frame. An entry pressed and dragged goes
+// out to other programs as a copy of its file (FileDrag); the list takes no drop.
 class FileListBox : public QListView
 {
     Q_OBJECT
@@ -45,6 +47,7 @@ signals:
     void dblClick();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
 
