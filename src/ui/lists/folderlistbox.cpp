@@ -10,6 +10,8 @@
 
 #include <QIcon>
 #include <QKeyEvent>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -17,10 +19,13 @@
 namespace ambrel {
 
 namespace {
+constexpr int kIndent = FolderListBox::kIndentStep;
+} // namespace
 
-constexpr int kIndent = 12;
-
-// Indents each row by its depth and gives it the open or closed folder picture.
+// Indents each row by its depth and gives it the open or closed folder picture. Every row is
+// given the size of the widest one, its indent included: the view keeps one size for all
+// rows, and the rows' width is the horizontal scroll range, so each row can be scrolled to
+// its whole name however deep it lies.
 class IndentDelegate final : public QStyledItemDelegate
 {
 public:
@@ -34,9 +39,32 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QStyleOptionViewItem indented = option;
-        indented.rect.adjust(kIndent * index.data(FolderModel::DepthRole).toInt(), 0, 0, 0);
+        indented.rect.adjust(indentOf(index), 0, 0, 0);
         QStyledItemDelegate::paint(painter, indented, index);
     }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QAbstractItemModel* model = index.model();
+        if (!model)
+            return QStyledItemDelegate::sizeHint(option, index);
+        if (m_widestRow < 0 || m_widestRow >= model->rowCount())
+            m_widestRow = widestRow(option, *model);
+        const QModelIndex widest = model->index(m_widestRow, 0);
+        QSize size = QStyledItemDelegate::sizeHint(option, widest);
+        size.rwidth() += indentOf(widest);
+        return size;
+    }
+
+    // Where a row's picture and name lie across the row, from its left edge.
+    std::pair<int, int> extent(const QStyleOptionViewItem& option, const QModelIndex& index) const
+    {
+        const int start = indentOf(index);
+        return { start, start + QStyledItemDelegate::sizeHint(option, index).width() };
+    }
+
+    // The rows changed: the widest is looked for again when the view next asks.
+    void forgetWidest() { m_widestRow = -1; }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
@@ -56,11 +84,30 @@ protected:
     }
 
 private:
+    static int indentOf(const QModelIndex& index) { return kIndent * index.data(FolderModel::DepthRole).toInt(); }
+
+    // All rows share the font and the picture's size, so the widest is the one whose indent
+    // and text together are widest.
+    static int widestRow(const QStyleOptionViewItem& option, const QAbstractItemModel& model)
+    {
+        int widest = 0;
+        int widestWidth = -1;
+        for (int row = 0, rows = model.rowCount(); row < rows; ++row) {
+            const QModelIndex index = model.index(row, 0);
+            const int width
+                = indentOf(index) + option.fontMetrics.horizontalAdvance(index.data(Qt::DisplayRole).toString());
+            if (width > widestWidth) {
+                widest = row;
+                widestWidth = width;
+            }
+        }
+        return widest;
+    }
+
     QIcon m_open;
     QIcon m_closed;
+    mutable int m_widestRow = -1;
 };
-
-} // namespace
 
 FolderListBox::FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_ptr<const VolumeSource> volumes,
                              std::vector<Volume> startVolumes, const QByteArray& startFolder,
@@ -75,7 +122,9 @@ FolderListBox::FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_p
     // theme has them, its own pictures otherwise: asked of the style alone, so that the theme
     // is searched once for each (QIcon::fromTheme(name, fallback) would search it twice).
     FolderIcons icons = iconSearch ? iconSearch->icons(style()) : FolderIconSearch().icons(style());
-    setItemDelegate(new IndentDelegate(std::move(icons.open), std::move(icons.closed), this));
+    m_delegate = new IndentDelegate(std::move(icons.open), std::move(icons.closed), this);
+    setItemDelegate(m_delegate);
+    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] { m_delegate->forgetWidest(); });
     setUniformItemSizes(true);
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
@@ -155,7 +204,7 @@ bool FolderListBox::moveTo(const QByteArray& folder, QString* error)
     m_listing = std::move(listing);
     const QModelIndex current = m_model.index(depth - 1);
     setCurrentIndex(current);
-    scrollTo(current);
+    revealRow(current);
 
     const int v = volumeOf(m_knownVolumes, folder);
     if (v >= 0)
@@ -166,6 +215,32 @@ bool FolderListBox::moveTo(const QByteArray& folder, QString* error)
     if (changed)
         emit change();
     return true;
+}
+
+void FolderListBox::revealRow(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    scrollTo(index);
+    // A row spans the widest row's width, so scrollTo shows its left edge: bring its picture
+    // and name into view as well, the whole name where it fits and its start where not.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const auto [start, end] = m_delegate->extent(option, index);
+    QScrollBar* bar = horizontalScrollBar();
+    const int rowLeft = visualRect(index).left() + bar->value();
+    int value = std::max(bar->value(), rowLeft + end - viewport()->width());
+    value = std::min(value, rowLeft + start);
+    bar->setValue(value);
+}
+
+void FolderListBox::showEvent(QShowEvent* event)
+{
+    QListView::showEvent(event);
+    // Laid out at its own size before the window placed it: shown, the current folder is
+    // brought into view at the size it has.
+    if (!event->spontaneous())
+        revealRow(currentIndex());
 }
 
 void FolderListBox::openRow(const QModelIndex& index)

@@ -15,8 +15,10 @@
 namespace ambrel {
 
 class FolderIconSearch;
+class IndentDelegate;
 
-// The folder list. Opening an entry (double-click or Enter) moves Path there. Assigning a
+// The folder list. Opening an entry (double-click or Enter) moves Path there; the arrow
+// keys move among the entries. Assigning a
 // drive's mount point moves to that drive's current folder: the last one shown on it in this
 // run, or its root. Every successful move to another folder raises `change` before it
 // returns. An entry the user opens that cannot be listed raises `openFailed` with the
@@ -40,21 +42,28 @@ public:
     // is the mount point of a drive that is no longer mounted; `error` then gets the reason.
     bool setPath(const QByteArray& pathOrDrive, QString* error = nullptr);
 
+    // How far each level of the tree is indented, in pixels.
+    static constexpr int kIndentStep = 12;
+
 signals:
     void change();
     void openFailed(const QByteArray& folder, const QString& reason);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void knowVolumes(std::vector<Volume> volumes);
     bool moveTo(const QByteArray& folder, QString* error);
     void openRow(const QModelIndex& index);
+    // Scrolls so that the row's picture and name can be seen.
+    void revealRow(const QModelIndex& index);
 
     std::shared_ptr<const FileSystem> m_fs;
     std::shared_ptr<const VolumeSource> m_volumes;
     FolderModel m_model;
+    IndentDelegate* m_delegate = nullptr;
     QByteArray m_path;
     Listing m_listing;
     std::vector<Volume> m_knownVolumes; // as of the last drive assignment
