@@ -488,6 +488,57 @@ private slots:
         }
     }
 
+    // A name shows on one line and in the order its characters are stored: controls and
+    // bidirectional controls as visible marks, in the lists, the label and the boxes. What is
+    // played is the name's own bytes.
+    void namesShowAsStored_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("newline") << QByteArray("two\nlines.wav") << QStringLiteral("two\u240Alines.wav");
+        QTest::newRow("tab") << QByteArray("a\tb.wav") << QStringLiteral("a\u2409b.wav");
+        QTest::newRow("carriage return") << QByteArray("cr\r.wav") << QStringLiteral("cr\u240D.wav");
+        QTest::newRow("right-to-left override")
+            << QByteArray("f_rtl_\xe2\x80\xaeVAW.exe.wav") << QStringLiteral("f_rtl_<U+202E>VAW.exe.wav");
+        QTest::newRow("right-to-left isolate")
+            << QByteArray("f_\xe2\x81\xa7vaw.exe\xe2\x81\xa9.wav") << QStringLiteral("f_<U+2067>vaw.exe<U+2069>.wav");
+        QTest::newRow("accents") << QByteArray("Caf\xc3\xa9 No\xc3\xabl.wav") << QStringLiteral("Caf\u00e9 No\u00ebl.wav");
+    }
+    void namesShowAsStored()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, shown);
+        fakes::World world;
+        const QByteArray folder = "/home/ann/sounds/" + name;
+        world.fs->addFolder("/home/ann/sounds", { name }, { name });
+        MainForm w(world.environment());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const int oneLine = w.MrLabel->height();
+        selectFile(w.File1, shown);
+        QCOMPARE(w.File1->FileName(), name);
+        QCOMPARE(w.MrLabel->text(), QStringLiteral("Selected File: ") + shown);
+        QCOMPARE(w.MrLabel->height(), oneLine);
+        w.Command1->click();
+        QCOMPARE(world.sound.calls.back().path, "/home/ann/sounds/" + name);
+
+        const QModelIndex row = rowNamed(w.Dir1, shown);
+        QVERIFY(row.isValid());
+        BoxAnswerer answerer;
+        answerer.answers = { QStringLiteral("OK"), QStringLiteral("OK") };
+        answerer.arm();
+        world.fs->setFailing(folder, true); // cannot be opened
+        doubleClickRow(w.Dir1, row);
+        world.fs->setFailing(folder, false);
+        world.fs->failListing(folder, 2); // opens, but its files cannot be listed
+        doubleClickRow(w.Dir1, row);
+        QCOMPARE(w.Dir1->Path(), folder);
+        QCOMPARE(rowNamed(w.Dir1, shown), w.Dir1->currentIndex());
+        QCOMPARE(answerer.texts.size(), 2);
+        for (const QString& text : answerer.texts)
+            QVERIFY2(text.contains(QStringLiteral("/home/ann/sounds/") + shown), qPrintable(text));
+    }
+
     // The folder list only reports a folder it cannot open: no box of its own, no move, no
     // change; the window shows the box.
     void folderOpenFailureReported()
