@@ -21,6 +21,7 @@
 #include "ui/lists/drivelistbox.h"
 #include "ui/lists/filelistbox.h"
 #include "ui/lists/folderlistbox.h"
+#include "ui/toolkit/label.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,6 +32,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -185,6 +188,20 @@ QByteArray dragFile(FileListBox* list, const QString& name)
     QApplication::sendEvent(list->viewport(), &release);
     const QDrag* drag = list->findChild<QDrag*>(QString(), Qt::FindDirectChildrenOnly);
     return drag ? drag->mimeData()->data(QStringLiteral("text/uri-list")) : QByteArray();
+}
+
+void press(std::initializer_list<Qt::Key> keys)
+{
+    for (Qt::Key key : keys)
+        QTest::keyClick(QApplication::focusWidget(), key);
+}
+
+// The program's environment on the system itself, starting in `folder`.
+Environment systemEnvironmentIn(const QByteArray& folder, fakes::Sound& sound)
+{
+    Environment env = systemEnvironment(sound);
+    env.startFolder = folder;
+    return env;
 }
 
 } // namespace
@@ -633,6 +650,96 @@ private slots:
         QCOMPARE(drives->Drive(), gone);
         QCOMPARE(folders->Path(), childPath(r, "SOUNDS"));
         QCOMPARE(files->Path(), childPath(r, "SOUNDS"));
+    }
+
+    // By keyboard alone on the system's own folders: Tab, Tab and Down choose the first file
+    // of the start folder; Tab to the play button and Space play it.
+    void keyboardAlonePlaysTheFirstFile_data()
+    {
+        QTest::addColumn<QByteArrayList>("files");
+        QTest::newRow("one file") << QByteArrayList { "SOLO.WAV" };
+        QTest::newRow("three files") << QByteArrayList { "A.WAV", "B.WAV", "C.WAV" };
+    }
+    void keyboardAlonePlaysTheFirstFile()
+    {
+        QFETCH(QByteArrayList, files);
+        QTemporaryDir dir;
+        const QByteArray root = nativeFolder(dir);
+        for (const QByteArray& name : files)
+            QVERIFY(writeBytes(childPath(root, name), wavBytes()));
+        fakes::Sound sound;
+        MainForm w(systemEnvironmentIn(root, sound));
+        w.showAtStart();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        press({ Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Down });
+        QCOMPARE(w.File1->FileName(), files.front());
+        QCOMPARE(w.MrLabel->text(), QStringLiteral("Selected File: ") + QString::fromUtf8(files.front()));
+        press({ Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab });
+        QCOMPARE(QApplication::focusWidget(), w.Command1);
+        press({ Qt::Key_Space });
+        QCOMPARE(sound.calls.size(), size_t(1));
+        QCOMPARE(sound.calls[0].path, childPath(root, files.front()));
+    }
+
+    // A tree deeper than the Win32 layer's 260 characters: each level lists, and the folder
+    // list shows the deepest with its name in view and every row's name within the scroll
+    // range.
+    void deepFolders()
+    {
+        QTemporaryDir dir;
+        const QByteArray root = nativeFolder(dir);
+        std::vector<QByteArray> levels { root };
+        for (int level = 1; level <= 60; ++level) {
+            levels.push_back(childPath(levels.back(), "level" + QByteArray::number(level)));
+            QVERIFY2(CreateDirectoryW(systemPath(levels.back()).c_str(), nullptr), levels.back().constData());
+        }
+        const auto removeTree = qScopeGuard([&] {
+            for (auto it = levels.rbegin(); it + 1 != levels.rend(); ++it)
+                RemoveDirectoryW(systemPath(*it).c_str());
+        });
+        QVERIFY(levels.back().size() > MAX_PATH);
+
+        FolderListBox list(makeSystemFileSystem(), makeSystemVolumeSource(), root);
+        list.resize(305, 362);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QString error;
+        QVERIFY2(list.setPath(levels.back(), &error), qPrintable(error));
+        QCOMPARE(list.Path(), levels.back());
+        const QModelIndex current = list.currentIndex();
+        QCOMPARE(current.data().toString(), QStringLiteral("level60"));
+        const int indent = current.data(FolderModel::DepthRole).toInt() * FolderListBox::kIndentStep;
+        const int textStart = list.visualRect(current).left() + indent;
+        QVERIFY2(textStart >= 0 && textStart < list.viewport()->width(), qPrintable(QString::number(textStart)));
+        const int scrollWidth = list.horizontalScrollBar()->maximum() + list.viewport()->width();
+        QVERIFY(indent + list.fontMetrics().horizontalAdvance(current.data().toString()) < scrollWidth);
+    }
+
+    // Names with bidirectional controls, as Windows allows them: shown with the controls as
+    // marks, in stored order, and played by their own bytes.
+    void bidiNamesShowAsStored()
+    {
+        QTemporaryDir dir;
+        const QByteArray root = nativeFolder(dir);
+        const QByteArray file = "f_rtl_\xe2\x80\xaeVAW.exe.wav";
+        const QByteArray folder = "\xe2\x81\xa7lave\xe2\x81\xa9";
+        QVERIFY(writeBytes(childPath(root, file), wavBytes()));
+        QVERIFY(CreateDirectoryW(systemPath(childPath(root, folder)).c_str(), nullptr));
+        fakes::Sound sound;
+        MainForm w(systemEnvironmentIn(root, sound));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        clickFile(w.File1, QStringLiteral("f_rtl_<U+202E>VAW.exe.wav"));
+        QCOMPARE(w.File1->FileName(), file);
+        QCOMPARE(w.MrLabel->text(), QStringLiteral("Selected File: f_rtl_<U+202E>VAW.exe.wav"));
+        w.Command1->click();
+        QCOMPARE(sound.calls.back().path, childPath(root, file));
+        const std::wstring forOpen = systemPath(sound.calls.back().path);
+        QVERIFY(forOpen.size() > 23 && forOpen.compare(forOpen.size() - 23, 23, L"f_rtl_\u202EVAW.exe.wav") == 0);
+        const QModelIndexList rows = w.Dir1->model()->match(w.Dir1->model()->index(0, 0), Qt::DisplayRole,
+                                                            QStringLiteral("<U+2067>lave<U+2069>"), 1, Qt::MatchExactly);
+        QCOMPARE(rows.size(), 1);
+        RemoveDirectoryW(systemPath(childPath(root, folder)).c_str());
     }
 };
 
