@@ -232,21 +232,26 @@ private slots:
     {
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("C0 controls") << QByteArray("\x01" "a\x1f") << QStringLiteral("\u2401a\u241F");
-        QTest::newRow("delete") << QByteArray("a\x7f") << QStringLiteral("a\u2421");
+        QTest::newRow("C0 controls") << QByteArray("\x01"
+                                                   "a\x1f")
+                                     << QStringLiteral("<U+0001>a<U+001F>");
+        QTest::newRow("delete") << QByteArray("a\x7f") << QStringLiteral("a<U+007F>");
         QTest::newRow("next line, a C1 control") << QByteArray("a\xc2\x85z") << QStringLiteral("a<U+0085>z");
         QTest::newRow("line separator") << QByteArray("a\xe2\x80\xa8z") << QStringLiteral("a<U+2028>z");
         QTest::newRow("paragraph separator") << QByteArray("a\xe2\x80\xa9z") << QStringLiteral("a<U+2029>z");
         QTest::newRow("left-to-right mark") << QByteArray("\xe2\x80\x8ez") << QStringLiteral("<U+200E>z");
         QTest::newRow("right-to-left mark") << QByteArray("\xe2\x80\x8fz") << QStringLiteral("<U+200F>z");
         QTest::newRow("Arabic letter mark") << QByteArray("\xd8\x9cz") << QStringLiteral("<U+061C>z");
-        QTest::newRow("embedding and pop") << QByteArray("\xe2\x80\xab" "a\xe2\x80\xac")
+        QTest::newRow("embedding and pop") << QByteArray("\xe2\x80\xab"
+                                                         "a\xe2\x80\xac")
                                            << QStringLiteral("<U+202B>a<U+202C>");
-        QTest::newRow("first strong isolate") << QByteArray("\xe2\x81\xa8" "a") << QStringLiteral("<U+2068>a");
+        QTest::newRow("first strong isolate") << QByteArray("\xe2\x81\xa8"
+                                                            "a")
+                                              << QStringLiteral("<U+2068>a");
         QTest::newRow("Hebrew letters") << QByteArray("\xd7\xa9\xd7\x99\xd7\xa8.wav")
                                         << QStringLiteral("\u05e9\u05d9\u05e8.wav");
         QTest::newRow("bytes that are not UTF-8") << QByteArray("a\xffz") << QStringLiteral("a\ufffdz");
-        QTest::newRow("control pictures themselves") << QByteArray("\xe2\x90\x8a") << QStringLiteral("\u240A");
+        QTest::newRow("a code as text") << QByteArray("<U+000A>") << QStringLiteral("<U+000A>");
     }
     void displayNameMarks()
     {

@@ -736,8 +736,8 @@ private slots:
         QCOMPARE(sound.calls.back().path, childPath(root, file));
         const std::wstring forOpen = systemPath(sound.calls.back().path);
         QVERIFY(forOpen.size() > 23 && forOpen.compare(forOpen.size() - 23, 23, L"f_rtl_\u202EVAW.exe.wav") == 0);
-        const QModelIndexList rows = w.Dir1->model()->match(w.Dir1->model()->index(0, 0), Qt::DisplayRole,
-                                                            QStringLiteral("<U+2067>lave<U+2069>"), 1, Qt::MatchExactly);
+        const QModelIndexList rows = w.Dir1->model()->match(
+            w.Dir1->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("<U+2067>lave<U+2069>"), 1, Qt::MatchExactly);
         QCOMPARE(rows.size(), 1);
         RemoveDirectoryW(systemPath(childPath(root, folder)).c_str());
     }

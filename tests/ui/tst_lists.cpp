@@ -229,9 +229,9 @@ private slots:
         for (int i = 0; i < list.model()->rowCount(); ++i) {
             const QModelIndex index = list.model()->index(i, 0);
             const int indent = list.model()->data(index, FolderModel::DepthRole).toInt() * FolderListBox::kIndentStep;
-            const int needed
-                = indent + list.fontMetrics().horizontalAdvance(list.model()->data(index).toString());
-            QVERIFY2(needed < scrollWidth, qPrintable(QStringLiteral("row %1 needs %2 of %3").arg(i).arg(needed).arg(scrollWidth)));
+            const int needed = indent + list.fontMetrics().horizontalAdvance(list.model()->data(index).toString());
+            QVERIFY2(needed < scrollWidth,
+                     qPrintable(QStringLiteral("row %1 needs %2 of %3").arg(i).arg(needed).arg(scrollWidth)));
             list.scrollTo(index);
             bar->setValue(indent);
             QVERIFY2(rowDrawn(&list, index), qPrintable(QStringLiteral("row %1 blank").arg(i)));

@@ -495,14 +495,15 @@ private slots:
     {
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("newline") << QByteArray("two\nlines.wav") << QStringLiteral("two\u240Alines.wav");
-        QTest::newRow("tab") << QByteArray("a\tb.wav") << QStringLiteral("a\u2409b.wav");
-        QTest::newRow("carriage return") << QByteArray("cr\r.wav") << QStringLiteral("cr\u240D.wav");
+        QTest::newRow("newline") << QByteArray("two\nlines.wav") << QStringLiteral("two<U+000A>lines.wav");
+        QTest::newRow("tab") << QByteArray("a\tb.wav") << QStringLiteral("a<U+0009>b.wav");
+        QTest::newRow("carriage return") << QByteArray("cr\r.wav") << QStringLiteral("cr<U+000D>.wav");
         QTest::newRow("right-to-left override")
             << QByteArray("f_rtl_\xe2\x80\xaeVAW.exe.wav") << QStringLiteral("f_rtl_<U+202E>VAW.exe.wav");
         QTest::newRow("right-to-left isolate")
             << QByteArray("f_\xe2\x81\xa7vaw.exe\xe2\x81\xa9.wav") << QStringLiteral("f_<U+2067>vaw.exe<U+2069>.wav");
-        QTest::newRow("accents") << QByteArray("Caf\xc3\xa9 No\xc3\xabl.wav") << QStringLiteral("Caf\u00e9 No\u00ebl.wav");
+        QTest::newRow("accents") << QByteArray("Caf\xc3\xa9 No\xc3\xabl.wav")
+                                 << QStringLiteral("Caf\u00e9 No\u00ebl.wav");
     }
     void namesShowAsStored()
     {

@@ -11,19 +11,13 @@ namespace ambrel {
 
 namespace {
 
-// The characters that visibleText writes as their code.
-bool shownAsCode(char16_t c)
+bool needsMark(char16_t c)
 {
-    return (c >= 0x80 && c <= 0x9f) // C1 controls, NEL among them
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) // C0 controls, DEL, C1 controls
         || c == 0x061c // Arabic letter mark
         || c == 0x200e || c == 0x200f // left-to-right and right-to-left marks
         || (c >= 0x2028 && c <= 0x202e) // line and paragraph separators, embeddings, overrides
         || (c >= 0x2066 && c <= 0x2069); // isolates
-}
-
-bool needsMark(char16_t c)
-{
-    return c < 0x20 || c == 0x7f || shownAsCode(c);
 }
 
 } // namespace
@@ -34,16 +28,11 @@ QString visibleText(QString text)
     if (first == text.cend())
         return text;
     QString out;
-    out.reserve(text.size() + 8);
+    out.reserve(text.size() + 16);
     out.append(QStringView(text.cbegin(), first));
     for (auto it = first; it != text.cend(); ++it) {
-        const char16_t c = it->unicode();
-        if (c < 0x20)
-            out.append(QChar(char16_t(0x2400 + c)));
-        else if (c == 0x7f)
-            out.append(QChar(char16_t(0x2421)));
-        else if (shownAsCode(c))
-            out.append(QStringLiteral("<U+%1>").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper());
+        if (needsMark(it->unicode()))
+            out.append(QStringLiteral("<U+%1>").arg(uint(it->unicode()), 4, 16, QLatin1Char('0')).toUpper());
         else
             out.append(*it);
     }

@@ -99,11 +99,10 @@ private:
 // stored (see visibleText).
 QString displayName(QByteArrayView nativeName);
 
-// `text` with every character that would break a line or reorder the text around it made
-// visible: the C0 controls and DEL as their control pictures (U+2400 to U+2421, as a
-// terminal shows them), and the C1 controls, the line and paragraph separators and the
-// bidirectional marks, embeddings, overrides and isolates as their code, "<U+202E>". No font
-// has a picture for those, and the code says exactly which one a name holds.
+// `text` with every character that would break a line or reorder the text around it shown as
+// its code, "<U+000A>": the C0 and C1 controls, DEL, the line and paragraph separators, and
+// the bidirectional marks, embeddings, overrides and isolates. The code is plain ASCII, so
+// every font can draw it, and it says exactly which character a name holds.
 QString visibleText(QString text);
 
 // True when every byte of a native name is ASCII: its display text is then the bytes, one
