@@ -7,7 +7,9 @@
 #include "ui/lists/foldericons.h"
 
 #include <algorithm>
+#include <array>
 
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -15,6 +17,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QtMath>
 
 namespace ambrel {
 
@@ -45,14 +48,17 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const QAbstractItemModel* model = index.model();
+        const auto* model = qobject_cast<const FolderModel*>(index.model());
         if (!model)
             return QStyledItemDelegate::sizeHint(option, index);
-        if (m_widestRow < 0 || m_widestRow >= model->rowCount())
-            m_widestRow = widestRow(option, *model);
-        const QModelIndex widest = model->index(m_widestRow, 0);
+        if (m_widest.row < 0 || m_widest.row >= model->rowCount())
+            m_widest = widestRow(option, *model);
+        const QModelIndex widest = model->index(m_widest.row, 0);
+        // The style's size holds the row's name as it lays it out, with the picture and the
+        // margins: widened by the indent, and by what the measure of the name gave more.
         QSize size = QStyledItemDelegate::sizeHint(option, widest);
-        size.rwidth() += indentOf(widest);
+        const qreal laidOut = QFontMetricsF(option.font).horizontalAdvance(widest.data().toString());
+        size.rwidth() += qCeil(std::max(m_widest.width - laidOut, qreal(indentOf(widest))));
         return size;
     }
 
@@ -64,7 +70,7 @@ public:
     }
 
     // The rows changed: the widest is looked for again when the view next asks.
-    void forgetWidest() { m_widestRow = -1; }
+    void forgetWidest() { m_widest = {}; }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
@@ -86,27 +92,43 @@ protected:
 private:
     static int indentOf(const QModelIndex& index) { return kIndent * index.data(FolderModel::DepthRole).toInt(); }
 
+    struct Widest {
+        int row = -1;
+        qreal width = 0; // the row's indent and name
+    };
+
     // All rows share the font and the picture's size, so the widest is the one whose indent
-    // and text together are widest.
-    static int widestRow(const QStyleOptionViewItem& option, const QAbstractItemModel& model)
+    // and name together are widest. A name of ASCII characters alone is measured as the sum
+    // of its characters' advances, which kerning can only narrow: never short, and cheap
+    // enough for a folder of many thousands of subfolders. Other names are laid out.
+    static Widest widestRow(const QStyleOptionViewItem& option, const FolderModel& model)
     {
-        int widest = 0;
-        int widestWidth = -1;
+        const QFontMetricsF metrics(option.font);
+        std::array<qreal, 128> ascii {};
+        for (char16_t c = 0; c < ascii.size(); ++c)
+            ascii[c] = metrics.horizontalAdvance(QChar(c));
+        Widest widest;
         for (int row = 0, rows = model.rowCount(); row < rows; ++row) {
-            const QModelIndex index = model.index(row, 0);
-            const int width
-                = indentOf(index) + option.fontMetrics.horizontalAdvance(index.data(Qt::DisplayRole).toString());
-            if (width > widestWidth) {
-                widest = row;
-                widestWidth = width;
+            const FolderModel::Row& r = model.row(row);
+            const QString& name = r.display;
+            qreal width = 0;
+            for (const QChar c : name) {
+                if (c.unicode() >= ascii.size()) {
+                    width = metrics.horizontalAdvance(name);
+                    break;
+                }
+                width += ascii[c.unicode()];
             }
+            width += kIndent * r.depth;
+            if (widest.row < 0 || width > widest.width)
+                widest = { row, width };
         }
         return widest;
     }
 
     QIcon m_open;
     QIcon m_closed;
-    mutable int m_widestRow = -1;
+    mutable Widest m_widest;
 };
 
 FolderListBox::FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_ptr<const VolumeSource> volumes,
