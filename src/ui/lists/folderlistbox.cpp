@@ -99,8 +99,8 @@ private:
 
     // All rows share the font and the picture's size, so the widest is the one whose indent
     // and name together are widest. A name of ASCII characters alone is measured as the sum
-    // of its characters' advances, which kerning can only narrow: never short, and cheap
-    // enough for a folder of many thousands of subfolders. Other names are laid out.
+    // of its characters' advances, its laid-out width but for kerning, cheap enough for a
+    // folder of many thousands of subfolders; other names are laid out.
     static Widest widestRow(const QStyleOptionViewItem& option, const FolderModel& model)
     {
         const QFontMetricsF metrics(option.font);
