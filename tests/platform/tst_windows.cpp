@@ -735,7 +735,8 @@ private slots:
         w.Command1->click();
         QCOMPARE(sound.calls.back().path, childPath(root, file));
         const std::wstring forOpen = systemPath(sound.calls.back().path);
-        QVERIFY(forOpen.size() > 23 && forOpen.compare(forOpen.size() - 23, 23, L"f_rtl_\u202EVAW.exe.wav") == 0);
+        const std::wstring wide = L"f_rtl_\u202EVAW.exe.wav";
+        QVERIFY(forOpen.size() > wide.size() && forOpen.compare(forOpen.size() - wide.size(), wide.size(), wide) == 0);
         const QModelIndexList rows = w.Dir1->model()->match(
             w.Dir1->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("<U+2067>lave<U+2069>"), 1, Qt::MatchExactly);
         QCOMPARE(rows.size(), 1);
