@@ -699,7 +699,8 @@ private slots:
         });
         QVERIFY(levels.back().size() > MAX_PATH);
 
-        FolderListBox list(makeSystemFileSystem(), makeSystemVolumeSource(), root);
+        const std::shared_ptr<const VolumeSource> volumes = makeSystemVolumeSource();
+        FolderListBox list(makeSystemFileSystem(), volumes, volumes->volumes(), root, nullptr, nullptr);
         list.resize(305, 362);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));

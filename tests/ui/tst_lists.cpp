@@ -205,7 +205,7 @@ private slots:
         QFETCH(QByteArray, target);
         fakes::World world;
         world.fs->addFolder(target, { "track.wav" }, { "short" });
-        FolderListBox list(world.fs, world.volumes, "/home/ann/sounds");
+        FolderListBox list(world.fs, world.volumes, world.volumes->volumes(), "/home/ann/sounds", nullptr, nullptr);
         list.resize(305, 362); // the window's size for it
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));

@@ -531,10 +531,11 @@ private slots:
         world.fs->setFailing(folder, true); // cannot be opened
         doubleClickRow(w.Dir1, row);
         world.fs->setFailing(folder, false);
-        world.fs->failListing(folder, 2); // opens, but its files cannot be listed
         doubleClickRow(w.Dir1, row);
         QCOMPARE(w.Dir1->Path(), folder);
         QCOMPARE(rowNamed(w.Dir1, shown), w.Dir1->currentIndex());
+        world.fs->failListing(folder, 1); // opened, but its files cannot be listed anew
+        w.Command2->click();
         QCOMPARE(answerer.texts.size(), 2);
         for (const QString& text : answerer.texts)
             QVERIFY2(text.contains(QStringLiteral("/home/ann/sounds/") + shown), qPrintable(text));
