@@ -5,17 +5,17 @@
 // timer (the wake-ups of the clock and nothing else), and the same window with an empty 1 ms
 // timer (what a literal 1 ms interval would cost).
 //
-// The figures are a fraction of a percent of a core, on a machine that others load too. So
-// the processes take turns: all are started, then only one runs at a time (the others are
-// stopped with SIGSTOP) for a slice of a second, round after round. A change of load falls on
-// every process alike, and no process runs while another is measured (they share Qt's code,
-// and one's wake-ups would warm the caches for the other). CPU time is the scheduler's own
-// count, all threads. A process let go again first catches up on the stop, which no idle
-// program meets: its overdue timer fires at once and, for the program, the clock has moved on
-// by the second or more the others ran, so the time label is drawn again at once, every
-// slice, where an idle program draws it once a second. So each slice begins with a short
-// lead-in that is not counted. Ratios are given over the whole run and as the median and
-// range of blocks of rounds, which shows how far to trust them.
+// The figures are small beside whatever else the machine runs. So the processes take turns:
+// all are started, then only one runs at a time (the others are stopped with SIGSTOP) for a
+// slice of a second, round after round. A change of load falls on every process alike, and no
+// process runs while another is measured (they share Qt's code, and one's wake-ups would warm
+// the caches for the other). CPU time is the scheduler's own count, all threads. A process let
+// go again first catches up on the stop, which no idle program meets: its overdue timer fires
+// at once and, for the program, the clock has moved on by the second or more the others ran,
+// so the time label is drawn again at once, every slice, where an idle program draws it once a
+// second. So each slice begins with a short lead-in that is not counted. Ratios are given over
+// the whole run and as the median and range of blocks of rounds, which shows how far to trust
+// them.
 #include "benchutil.h"
 #include "core/clock/clocktext.h"
 #include "core/playback/sdlsoundservice.h"
@@ -163,7 +163,7 @@ int main(int argc, char** argv)
     ambrel::Application app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
     // Seconds each child runs alone in a round: short slices, so a burst of load on the
-    // machine falls on all alike; the 1 ms timer's figure is seven times larger and needs less.
+    // machine falls on all alike; the 1 ms timer's figure is far larger and needs less.
     constexpr double kSlice = 0.5;
     constexpr double kShortSlice = 0.25;
     constexpr int kRoundsPerBlock = 8; // a round: one slice for each child

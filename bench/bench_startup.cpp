@@ -2,9 +2,8 @@
 
 // Start-up to the first shown window: the program's main window against a bare Qt window
 // with a menu bar, each started as a fresh process the same way, the two in turn, median of
-// kStarts starts each. On a machine others build on, 15 starts moved the ratio by up to
-// ±0.15 from run to run; 41 narrow that, though at a load of 5 to 10 runs still differ by
-// ±0.1: take the median of several runs. Each pair's own ratio is printed too (its median and
+// kStarts starts each. On a loaded machine one run's ratio is not to be trusted alone: compare
+// the medians of several runs. Each pair's own ratio is printed too (its median and
 // quartiles), which a load that changes during the run moves less.
 #include "benchutil.h"
 #include "core/playback/sdlsoundservice.h"

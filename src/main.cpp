@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: MIT
 
+#include "core/playback/soundservice.h"
+#include "platform/system.h"
 #include "ui/app/application.h"
 #include "ui/app/mainform.h"
-
-#ifdef AMBREL_SOUND_WINMM
-#include "platform/windows/winmmsoundservice.h"
-#else
-#include "core/playback/sdlsoundservice.h"
-#endif
 
 int main(int argc, char** argv)
 {
@@ -19,12 +15,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(AMBREL_VERSION_TEXT));
     QApplication::setDesktopFileName(QStringLiteral("org.example.Ambrel"));
 
-#ifdef AMBREL_SOUND_WINMM
-    ambrel::WinmmSoundService sound;
-#else
-    ambrel::SdlSoundService sound;
-#endif
-    ambrel::MainForm window(ambrel::systemEnvironment(sound));
+    const std::unique_ptr<ambrel::SoundService> sound = ambrel::makeProgramSoundService();
+    ambrel::MainForm window(ambrel::systemEnvironment(*sound));
     window.showAtStart();
     return QApplication::exec();
 }

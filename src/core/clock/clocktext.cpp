@@ -2,13 +2,9 @@
 
 #include "core/clock/clocktext.h"
 
+#include "platform/system.h"
+
 #include <algorithm>
-
-#include <time.h>
-
-#ifdef _WIN32
-#include "platform/windows/winapi.h"
-#endif
 
 namespace ambrel {
 
@@ -65,36 +61,15 @@ void writeCaption(char16_t* at, QStringView prefix)
 
 const SystemClock::Local& SystemClock::now() const
 {
-#ifdef _WIN32
-    // Windows applies a change of time zone to GetLocalTime by itself.
-    SYSTEMTIME st {};
-    GetLocalTime(&st);
+    const std::tm t = systemLocalTime();
     std::tm& local = m_local.time;
-    if (m_converted && local.tm_sec == st.wSecond && local.tm_min == st.wMinute && local.tm_hour == st.wHour
-        && local.tm_mday == st.wDay && local.tm_mon == st.wMonth - 1 && local.tm_year == st.wYear - 1900)
+    if (m_converted && local.tm_sec == t.tm_sec && local.tm_min == t.tm_min && local.tm_hour == t.tm_hour
+        && local.tm_mday == t.tm_mday && local.tm_mon == t.tm_mon && local.tm_year == t.tm_year)
         return m_local;
-    local = {};
-    local.tm_year = st.wYear - 1900;
-    local.tm_mon = st.wMonth - 1;
-    local.tm_mday = st.wDay;
-    local.tm_hour = st.wHour;
-    local.tm_min = st.wMinute;
-    local.tm_sec = st.wSecond;
-#else
-    timespec real {};
-    ::clock_gettime(CLOCK_REALTIME, &real);
-    // Within one second every reading converts to the same local time: convert once a
-    // second, and look at the zone then, which is as often as it needs to be read.
-    if (m_converted && real.tv_sec == m_convertedSecond)
-        return m_local;
-    // Re-reads TZ, and /etc/localtime when it has changed; localtime_r alone never does.
-    ::tzset();
-    ::localtime_r(&real.tv_sec, &m_local.time);
-    m_convertedSecond = real.tv_sec;
-#endif
+    local = t;
     m_converted = true;
-    m_local.timeCaption = ClockCaption::time(m_local.time);
-    m_local.dateCaption = ClockCaption::date(m_local.time);
+    m_local.timeCaption = ClockCaption::time(local);
+    m_local.dateCaption = ClockCaption::date(local);
     return m_local;
 }
 

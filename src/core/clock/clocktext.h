@@ -2,8 +2,6 @@
 
 #pragma once
 
-#include "platform/hotpath.h"
-
 #include <QDate>
 #include <QString>
 #include <QTime>
@@ -47,19 +45,16 @@ public:
     virtual ClockCaption currentDateCaption() const { return ClockCaption(currentDate()); }
 };
 
-// The system's local time. Every reading reads the system clock; the C library converts it
-// to local time once a second, and its idea of the time zone is refreshed then (a changed TZ
-// or /etc/localtime shows within a second), not on every reading as QTime::currentTime()
-// does: that costs a stat of /etc/localtime per reading, which at the clock's tick rate was
-// most of the program's idle work. Both captions are made with the conversion, so a reading
-// within the same second hands back what was made then.
+// The system's local time. Every reading reads the system clock (the platform looks at the
+// time zone once a second, see systemLocalTime). Both captions are made when a reading shows a
+// new second, and a reading within the same second hands back what was made then.
 class SystemClock final : public Clock
 {
 public:
     QTime currentTime() const override;
     QDate currentDate() const override;
-    AMBREL_TICK_PATH ClockCaption currentTimeCaption() const override;
-    AMBREL_TICK_PATH ClockCaption currentDateCaption() const override;
+    ClockCaption currentTimeCaption() const override;
+    ClockCaption currentDateCaption() const override;
 
 private:
     struct Local {
@@ -67,9 +62,8 @@ private:
         ClockCaption timeCaption = ClockCaption(QTime(0, 0));
         ClockCaption dateCaption = ClockCaption(QDate(1970, 1, 1));
     };
-    AMBREL_TICK_PATH const Local& now() const;
+    const Local& now() const;
     mutable bool m_converted = false;
-    mutable std::time_t m_convertedSecond = 0;
     mutable Local m_local;
 };
 

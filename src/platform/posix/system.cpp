@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace ambrel {
@@ -35,6 +36,30 @@ QByteArray systemWorkingFolder()
         buffer.resize(buffer.size() * 2);
     }
     return QByteArray(buffer.data());
+}
+
+std::tm systemLocalTime()
+{
+    timespec real {};
+    ::clock_gettime(CLOCK_REALTIME, &real);
+    // Within one second every reading converts to the same local time: the conversion, and
+    // the look at the time zone with it, is made once a second. tzset() re-reads TZ, and
+    // /etc/localtime when that has changed, at the cost of a stat; localtime_r alone never
+    // looks again.
+    thread_local std::time_t convertedSecond = -1;
+    thread_local std::tm local {};
+    if (real.tv_sec != convertedSecond) {
+        ::tzset();
+        ::localtime_r(&real.tv_sec, &local);
+        convertedSecond = real.tv_sec;
+    }
+    return local;
+}
+
+bool systemFontsLoadOffThread()
+{
+    // fontconfig may be set up from any thread.
+    return true;
 }
 
 } // namespace ambrel

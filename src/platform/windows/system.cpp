@@ -36,4 +36,26 @@ QByteArray systemWorkingFolder()
     return cleanFolderPath(programName(buffer.data()));
 }
 
+std::tm systemLocalTime()
+{
+    // GetLocalTime follows a change of time zone by itself.
+    SYSTEMTIME st {};
+    GetLocalTime(&st);
+    std::tm local {};
+    local.tm_year = st.wYear - 1900;
+    local.tm_mon = st.wMonth - 1;
+    local.tm_mday = st.wDay;
+    local.tm_hour = st.wHour;
+    local.tm_min = st.wMinute;
+    local.tm_sec = st.wSecond;
+    return local;
+}
+
+bool systemFontsLoadOffThread()
+{
+    // Windows' font database is filled through GDI together with the window system's own
+    // state, which belongs to the user-interface thread.
+    return false;
+}
+
 } // namespace ambrel

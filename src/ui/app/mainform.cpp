@@ -5,6 +5,7 @@
 #include "core/browse/filtertoggle.h"
 #include "core/playback/playpath.h"
 #include "core/playback/soundservice.h"
+#include "platform/system.h"
 #include "ui/info/aboutform.h"
 #include "ui/info/helpform.h"
 #include "ui/lists/drivelistbox.h"
@@ -35,15 +36,6 @@ QFont timesNewRoman(double points)
     return layoutFont(QStringLiteral("Times New Roman"), points);
 }
 
-// Where the start-up work runs: beside the window's construction where fonts come from
-// fontconfig; on Windows on the user-interface thread, since Windows' font database is
-// filled through GDI with the window system's own state, which belongs to that thread.
-#ifdef Q_OS_WIN
-constexpr auto kStartWorkPolicy = std::launch::deferred;
-#else
-constexpr auto kStartWorkPolicy = std::launch::async | std::launch::deferred;
-#endif
-
 // The pictures of the window, decoded off the user-interface thread while it is built.
 struct StartPictures {
     QImage bulb;
@@ -66,7 +58,10 @@ MainForm::MainForm(Environment env, QWidget* parent)
     // Started first, to run while the window is built: the listing of the icon theme's
     // folders, and the work no widget needs at once.
     FolderIconSearch folderIcons;
-    std::future<StartPictures> pictures = std::async(kStartWorkPolicy, [] {
+    // It fills the font database, so it runs on a worker only where the platform allows that.
+    const std::launch policy
+        = systemFontsLoadOffThread() ? std::launch::async | std::launch::deferred : std::launch::deferred;
+    std::future<StartPictures> pictures = std::async(policy, [] {
         // The font database is filled once per run, whoever asks first (fontconfig's set-up
         // and its list of fonts): here, before the first label or list row wants a font.
         QFontDatabase::families();
@@ -342,7 +337,7 @@ void MainForm::toggleFilter()
         filesNotListed(reason);
 }
 
-AMBREL_TICK_PATH void MainForm::Timer1_Timer()
+void MainForm::Timer1_Timer()
 {
     Label2->setCaption(m_env.clock->currentTimeCaption());
     Label3->setCaption(m_env.clock->currentDateCaption());

@@ -20,7 +20,7 @@ public:
     {
     }
 
-    AMBREL_TICK_PATH void timerEvent(QTimerEvent* event) override
+    void timerEvent(QTimerEvent* event) override
     {
         if (event->timerId() == m_owner->m_timer.timerId())
             m_owner->fire();

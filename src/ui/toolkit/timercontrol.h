@@ -2,8 +2,6 @@
 
 #pragma once
 
-#include "platform/hotpath.h"
-
 #include <QBasicTimer>
 #include <QObject>
 
@@ -40,7 +38,7 @@ public:
     // For an application's notify(): hands a timer event meant for a timer control's own
     // receiver straight to it, past the application's event filters (nothing outside this
     // class knows that receiver). False, and nothing done, for any other receiver.
-    AMBREL_TICK_PATH static bool deliverTimerEvent(QObject* receiver, QEvent* event);
+    static bool deliverTimerEvent(QObject* receiver, QEvent* event);
 
 signals:
     void tick();
@@ -50,18 +48,18 @@ protected:
     void disconnectNotify(const QMetaMethod& signal) override;
 
 private:
-    // The timer's events go to a plain object of its own: an object with a meta-object of
-    // ours would have it read on every event (Qt's gesture filter asks each receiver whether
-    // it is a gesture), one more page of code to fetch after each sleep.
+    // The timer's events go to a plain object of its own, without a meta-object of ours:
+    // the application hands them to it by its type alone, and nothing on the way reads more
+    // than QObject's own.
     class Ticker;
-    template <typename Receiver, void (Receiver::*Handler)()> AMBREL_TICK_PATH static void invoke(void* receiver)
+    template <typename Receiver, void (Receiver::*Handler)()> static void invoke(void* receiver)
     {
         (static_cast<Receiver*>(receiver)->*Handler)();
     }
-    AMBREL_TICK_PATH void fire();
+    void fire();
 
-    // The window system's timer straight to the handler: no signal activation on every tick,
-    // which after 16 ms of sleep costs more than the handler's own work.
+    // The window system's timer straight to the handler: the tick's whole path is a few
+    // plain calls, and the signal is activated only while something listens to it.
     QBasicTimer m_timer;
     Ticker* m_ticker = nullptr;
     void* m_receiver = nullptr;
