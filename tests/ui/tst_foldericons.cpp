@@ -2,6 +2,7 @@
 
 // The folder list's icons: the search of the desktop's icon theme for folder pictures, and
 // the icons the style gives with or without them.
+#include "fakes.h"
 #include "platform/system.h"
 #include "ui/lists/foldericons.h"
 
@@ -160,13 +161,41 @@ private slots:
         QIcon::setThemeName(QStringLiteral("ambreltest"));
 
         QStyle* style = QApplication::style();
-        const FolderIcons icons = FolderIconSearch().icons(style);
+        const FolderIcons icons = FolderIconSearch(makeSystemFileSystem()).icons(style);
         QCOMPARE(QIcon::themeSearchPaths(), testPaths);
         QCOMPARE(QIcon::fallbackSearchPaths(), QStringList { dir.filePath(QStringLiteral("pixmaps")) });
         QVERIFY(samePictures(icons.open, style->standardIcon(QStyle::SP_DirOpenIcon)));
         QVERIFY(samePictures(icons.closed, style->standardIcon(QStyle::SP_DirClosedIcon)));
         // The theme's own green square where it has one.
         QCOMPARE(icons.closed.pixmap(16).toImage().pixelColor(8, 8) == QColor(Qt::green), themeHasThem);
+    }
+
+    // The theme is listed through the file system the search is handed, and nothing else: a
+    // theme that exists only there, without folder icons, is walked, and the style's own
+    // pictures come back.
+    void themeListedThroughItsFileSystem()
+    {
+        auto fs = std::make_shared<fakes::FileSystem>();
+        fs->addFolder("/themes/ambrelfake", {}, { "16x16" });
+        fs->addFolder("/themes/ambrelfake/16x16/apps", { "player.png" });
+        const QString theme = QIcon::themeName();
+        const QStringList searchPaths = QIcon::themeSearchPaths();
+        const QStringList fallbackPaths = QIcon::fallbackSearchPaths();
+        const auto restore = qScopeGuard([&] {
+            QIcon::setThemeName(theme);
+            QIcon::setThemeSearchPaths(searchPaths);
+            QIcon::setFallbackSearchPaths(fallbackPaths);
+        });
+        QIcon::setThemeSearchPaths({ QStringLiteral("/themes") });
+        QIcon::setFallbackSearchPaths({ QStringLiteral("/themes/pixmaps") });
+        QIcon::setThemeName(QStringLiteral("ambrelfake"));
+
+        QStyle* style = QApplication::style();
+        const FolderIcons icons = FolderIconSearch(fs).icons(style);
+        QCOMPARE(fs->listings("/themes/ambrelfake"), 1);
+        QCOMPARE(fs->listings("/themes/ambrelfake/16x16/apps"), 1);
+        QVERIFY(samePictures(icons.open, style->standardIcon(QStyle::SP_DirOpenIcon)));
+        QVERIFY(samePictures(icons.closed, style->standardIcon(QStyle::SP_DirClosedIcon)));
     }
 };
 

@@ -49,6 +49,7 @@ Environment systemEnvironment(SoundService& sound)
 {
     Environment env;
     env.fileSystem = std::make_shared<BoundedFileSystem>(makeSystemFileSystem(), kListingLimit, &pumpWithoutInput);
+    env.iconThemeFileSystem = makeSystemFileSystem();
     env.volumes = makeSystemVolumeSource();
     env.clock = std::make_shared<SystemClock>();
     env.sound = &sound;

@@ -21,6 +21,11 @@ class SoundService;
 // hands in the real thing from systemEnvironment().
 struct Environment {
     std::shared_ptr<const FileSystem> fileSystem;
+    // The file system the desktop's icon theme is listed from, on a worker thread while the
+    // window is built: the platform's own, unbounded (the bounded one keeps the window painted
+    // while it waits, which only the user-interface thread may do). None: the folder list
+    // takes the style's icons without looking at the theme first.
+    std::shared_ptr<const FileSystem> iconThemeFileSystem;
     std::shared_ptr<const VolumeSource> volumes;
     std::shared_ptr<const Clock> clock;
     SoundService* sound = nullptr;

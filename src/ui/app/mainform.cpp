@@ -57,7 +57,7 @@ MainForm::MainForm(Environment env, QWidget* parent)
     setAcceptDrops(false);
     // Started first, to run while the window is built: the listing of the icon theme's
     // folders, and the work no widget needs at once.
-    FolderIconSearch folderIcons;
+    FolderIconSearch folderIcons(m_env.iconThemeFileSystem);
     // It fills the font database, so it runs on a worker only where the platform allows that.
     const std::launch policy
         = systemFontsLoadOffThread() ? std::launch::async | std::launch::deferred : std::launch::deferred;

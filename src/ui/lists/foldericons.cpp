@@ -2,8 +2,6 @@
 
 #include "ui/lists/foldericons.h"
 
-#include "platform/system.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,8 +60,7 @@ private:
         QFile f(QFile::decodeName(file));
         if (!f.open(QIODevice::ReadOnly))
             return;
-        // Read whole: hicolor's index is some 4,000 lines, and a read per line was a good
-        // part of the walk.
+        // Read whole and split here: a theme's index runs to thousands of lines.
         const QByteArray text = f.readAll();
         for (qsizetype start = 0; start < text.size();) {
             qsizetype end = text.indexOf('\n', start);
@@ -139,16 +136,17 @@ bool iconThemeMayHold(const FileSystem& fs, const QStringList& searchPaths, cons
     return false;
 }
 
-FolderIconSearch::FolderIconSearch()
+FolderIconSearch::FolderIconSearch(std::shared_ptr<const FileSystem> fs)
 {
-    if (QIcon::themeName().isEmpty())
+    if (!fs || QIcon::themeName().isEmpty())
         return;
     m_searchPaths = QIcon::themeSearchPaths();
     m_fallbackPaths = QIcon::fallbackSearchPaths();
     const QStringList themes { QIcon::themeName(), QIcon::fallbackThemeName(), QStringLiteral("hicolor") };
     m_mayHold = std::async(std::launch::async | std::launch::deferred,
-                           [fs = makeSystemFileSystem(), searchPaths = m_searchPaths, fallbackPaths = m_fallbackPaths,
-                            themes] { return iconThemeMayHold(*fs, searchPaths, fallbackPaths, themes, "folder"); });
+                           [fs = std::move(fs), searchPaths = m_searchPaths, fallbackPaths = m_fallbackPaths, themes] {
+                               return iconThemeMayHold(*fs, searchPaths, fallbackPaths, themes, "folder");
+                           });
 }
 
 FolderIconSearch::~FolderIconSearch()

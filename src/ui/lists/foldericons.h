@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <future>
+#include <memory>
 
 class QStyle;
 
@@ -20,19 +21,20 @@ struct FolderIcons {
 
 // The style's open and closed folder icons, the same as QStyle::standardIcon gives: the
 // desktop theme's "folder-open" and "folder" where the theme has them, the style's own
-// pictures otherwise. Qt learns that a theme lacks them by testing each of the theme's few
-// hundred folders for each name, some 40 ms at start-up where no icon cache answers (a
-// user's own icon folder, a cache older than its folders). When a listing of the theme's
-// folders shows that none holds a file of either name, Qt's own styles are asked with the
-// theme's folders out of their sight, for the same pictures without the search.
+// pictures otherwise. Qt learns that a theme lacks them by testing each of the theme's
+// folders for each name, which is slow where no icon cache answers (a user's own icon
+// folder, a cache older than its folders). When a listing of the theme's folders shows that
+// none holds a file of either name, Qt's own styles are asked with the theme's folders out of
+// their sight: the same pictures, without the search.
 //
 // The listing runs on a worker thread from construction, so that it overlaps whatever the
-// window builds before its folder list; icons() waits for it. Made and used on the
-// user-interface thread, which alone reads the theme's settings and asks the style.
+// window builds before its folder list; icons() waits for it. Without a file system to list
+// the theme with, icons() asks the style at once. Made and used on the user-interface
+// thread, which alone reads the theme's settings and asks the style.
 class FolderIconSearch
 {
 public:
-    FolderIconSearch();
+    explicit FolderIconSearch(std::shared_ptr<const FileSystem> fs = nullptr);
     ~FolderIconSearch();
     FolderIconSearch(const FolderIconSearch&) = delete;
     FolderIconSearch& operator=(const FolderIconSearch&) = delete;
