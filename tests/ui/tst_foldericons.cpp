@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
-#include <QScopeGuard>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +40,19 @@ void makeFiles(const QString& root, const QStringList& paths, const QColor& colo
         }
     }
 }
+
+// The icon theme's settings as they were, put back at the end of a test that changes them.
+struct ThemeSettingsKept {
+    QString theme = QIcon::themeName();
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    QStringList fallbackPaths = QIcon::fallbackSearchPaths();
+    ~ThemeSettingsKept()
+    {
+        QIcon::setThemeName(theme);
+        QIcon::setThemeSearchPaths(searchPaths);
+        QIcon::setFallbackSearchPaths(fallbackPaths);
+    }
+};
 
 bool samePictures(const QIcon& a, const QIcon& b)
 {
@@ -147,14 +159,7 @@ private slots:
                     "[16x16/apps]\nSize=16\nType=Fixed\n\n[16x16/places]\nSize=16\nType=Fixed\n");
         index.close();
 
-        const QString theme = QIcon::themeName();
-        const QStringList searchPaths = QIcon::themeSearchPaths();
-        const QStringList fallbackPaths = QIcon::fallbackSearchPaths();
-        const auto restore = qScopeGuard([&] {
-            QIcon::setThemeName(theme);
-            QIcon::setThemeSearchPaths(searchPaths);
-            QIcon::setFallbackSearchPaths(fallbackPaths);
-        });
+        const ThemeSettingsKept kept;
         const QStringList testPaths { dir.path() };
         QIcon::setThemeSearchPaths(testPaths);
         QIcon::setFallbackSearchPaths({ dir.filePath(QStringLiteral("pixmaps")) });
@@ -178,14 +183,7 @@ private slots:
         auto fs = std::make_shared<fakes::FileSystem>();
         fs->addFolder("/themes/ambrelfake", {}, { "16x16" });
         fs->addFolder("/themes/ambrelfake/16x16/apps", { "player.png" });
-        const QString theme = QIcon::themeName();
-        const QStringList searchPaths = QIcon::themeSearchPaths();
-        const QStringList fallbackPaths = QIcon::fallbackSearchPaths();
-        const auto restore = qScopeGuard([&] {
-            QIcon::setThemeName(theme);
-            QIcon::setThemeSearchPaths(searchPaths);
-            QIcon::setFallbackSearchPaths(fallbackPaths);
-        });
+        const ThemeSettingsKept kept;
         QIcon::setThemeSearchPaths({ QStringLiteral("/themes") });
         QIcon::setFallbackSearchPaths({ QStringLiteral("/themes/pixmaps") });
         QIcon::setThemeName(QStringLiteral("ambrelfake"));
