@@ -35,6 +35,13 @@ std::tm systemLocalTime();
 // interface's, so that start-up work can run beside the window's construction.
 bool systemFontsLoadOffThread();
 
+// Asks for the toolkit's own event loop where the platform's default is another one (GLib's
+// on Linux); called before the application object makes its loop. True when the process's
+// environment was changed for it: the caller then calls forgetEventLoopChoice() once the loop
+// exists, so that programs started from this one get the default.
+bool chooseToolkitEventLoop();
+void forgetEventLoopChoice();
+
 // The sound service the program plays through: the SDL service, or on Windows, when so
 // built, the system's own sound routine.
 std::unique_ptr<SoundService> makeProgramSoundService();

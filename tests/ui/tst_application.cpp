@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 
-// The program's application object: the way timer events reach their receivers; and what
-// the program is set up with.
+// The program's application object: its event loop and the way timer events reach their
+// receivers; and what the program is set up with.
 #include "ui/app/application.h"
 #include "ui/app/environment.h"
 #include "ui/toolkit/timercontrol.h"
 
+#include <QAbstractEventDispatcher>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimerEvent>
@@ -32,10 +33,14 @@ private slots:
 
     // The program's application object hands a timer control's ticks straight to it; every
     // other object's timer events still pass the application's event filters, which may also
-    // take them.
+    // take them. It runs on Qt's own event loop, and does not hand that choice on to the
+    // programs it starts.
     void applicationDeliversEvents()
     {
         QVERIFY(qobject_cast<Application*>(QCoreApplication::instance()));
+        QVERIFY2(!QByteArray(QAbstractEventDispatcher::instance()->metaObject()->className()).contains("Glib"),
+                 QAbstractEventDispatcher::instance()->metaObject()->className());
+        QVERIFY(!qEnvironmentVariableIsSet("QT_NO_GLIB"));
 
         struct Counter : QObject {
             int timerEvents = 0;

@@ -56,6 +56,20 @@ std::tm systemLocalTime()
     return local;
 }
 
+bool chooseToolkitEventLoop()
+{
+    // A choice the user made is kept.
+    if (qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        return false;
+    qputenv("QT_NO_GLIB", "1");
+    return true;
+}
+
+void forgetEventLoopChoice()
+{
+    qunsetenv("QT_NO_GLIB");
+}
+
 bool systemFontsLoadOffThread()
 {
     // fontconfig may be set up from any thread.

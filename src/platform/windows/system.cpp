@@ -51,6 +51,16 @@ std::tm systemLocalTime()
     return local;
 }
 
+bool chooseToolkitEventLoop()
+{
+    // Qt's loop is the only one on Windows.
+    return false;
+}
+
+void forgetEventLoopChoice()
+{
+}
+
 bool systemFontsLoadOffThread()
 {
     // Windows' font database is filled through GDI together with the window system's own
