@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """Reads Ambrel.exe's own records back: a 64-bit windowed program whose first icon is the
-oscilloscope icon, image for image, and whose version record says what the program is.
+oscilloscope icon, image for image, and whose version record says what the program is; one
+that Windows loads at a random 64-bit address (ASLR) and whose data it never executes (DEP).
 
     check_exe.py Ambrel.exe oscilloscope.ico
 """
@@ -9,8 +10,9 @@ oscilloscope icon, image for image, and whose version record says what the progr
 import struct
 import sys
 
-from pefile import (IMAGE_FILE_MACHINE_AMD64, IMAGE_SUBSYSTEM_WINDOWS_GUI, RT_GROUP_ICON, RT_ICON,
-                    RT_VERSION, PeFile, version_blocks)
+from pefile import (IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE, IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA,
+                    IMAGE_DLLCHARACTERISTICS_NX_COMPAT, IMAGE_FILE_MACHINE_AMD64, IMAGE_FILE_RELOCS_STRIPPED,
+                    IMAGE_SUBSYSTEM_WINDOWS_GUI, RT_GROUP_ICON, RT_ICON, RT_VERSION, PeFile, version_blocks)
 
 EXPECTED_STRINGS = {
     "FileVersion": "1.00.0002",
@@ -94,12 +96,25 @@ def check_version(pe):
     check(strings.get("CompanyName"), "no CompanyName")
 
 
+def check_hardening(pe):
+    flags = pe.dll_characteristics
+    for flag, what in [(IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE, "DYNAMIC_BASE (ASLR)"),
+                       (IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA, "HIGH_ENTROPY_VA (64-bit ASLR)"),
+                       (IMAGE_DLLCHARACTERISTICS_NX_COMPAT, "NX_COMPAT (DEP)")]:
+        check(flags & flag, f"DllCharacteristics {flags:#06x} lacks {what}")
+    # Without its relocations the loader cannot move the program, whatever the flags say.
+    check(not pe.characteristics & IMAGE_FILE_RELOCS_STRIPPED, "the program's relocations are stripped")
+    relocations = pe.directories[5] if len(pe.directories) > 5 else (0, 0)
+    check(relocations[0] and relocations[1], "the program has no base relocations")
+
+
 def main():
     exe, ico = sys.argv[1:3]
     pe = PeFile(exe)
     check(pe.machine == IMAGE_FILE_MACHINE_AMD64, f"machine {pe.machine:#x}, expected x86-64")
     check(pe.subsystem == IMAGE_SUBSYSTEM_WINDOWS_GUI,
           f"subsystem {pe.subsystem}: a console window would open with the program")
+    check_hardening(pe)
     check_icon(pe, ico)
     check_version(pe)
     for failure in failures:
