@@ -88,6 +88,8 @@ Beside Ambrel.exe are the libraries it loads, each under its own licence, whose 
 licenses\\<source package>\\. Each was built for Windows from the Debian source package
 named below (with Debian's patches), which is where its source is: on Debian,
 \"apt-get source <package>=<version>\", or https://sources.debian.org/src/<package>/<version>/.
+The few changes made to them to build them for Windows are in Ambrel's build script,
+scripts/windows/build in Ambrel's source.
 
 ${_readme_components}")
 string(REPLACE "\n" "\r\n" _readme "${_readme}")

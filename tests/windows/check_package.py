@@ -148,7 +148,7 @@ def check_licences(root, files, dlls, own_licence):
         source = re.search(rf"\bsource package {re.escape(component)} (\S+?),?\s", paragraph)
         if not heading or not source:
             failures.append(f"README.txt names no version and Debian source package of {component}")
-        elif not re.search(rf"\bpackage \S+ (\d+:)?{re.escape(heading.group(1))}\b", paragraph):
+        elif not re.search(rf"\bpackage \S+ (\d+:)?{re.escape(heading.group(1))}[-+~]", paragraph):
             failures.append(f"README.txt: {component} {heading.group(1)} is not the version of its packages")
 
     for dll in dlls:
