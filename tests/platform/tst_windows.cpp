@@ -101,62 +101,6 @@ QByteArray wavBytes()
     return bytes;
 }
 
-// A tone as MP3 at a constant `kbps`, encoded by LAME through libsndfile.
-bool writeMp3(const QByteArray& path, int kbps, int rate, std::int64_t frames)
-{
-    SF_INFO info {};
-    info.samplerate = rate;
-    info.channels = 1;
-    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-    SNDFILE* f = sf_open(path.constData(), SFM_WRITE, &info);
-    if (!f) {
-        qWarning("cannot write %s: %s", path.constData(), sf_strerror(nullptr));
-        return false;
-    }
-    // libsndfile's scale for MPEG-1 layer III: 0 is 320 kbps, 1 is 32 kbps.
-    int mode = SF_BITRATE_MODE_CONSTANT;
-    double level = (320.0 - kbps) / (320.0 - 32.0);
-    bool ok = sf_command(f, SFC_SET_BITRATE_MODE, &mode, sizeof mode) == SF_TRUE
-        && sf_command(f, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level) == SF_TRUE;
-    const fixtures::Signal signal = fixtures::tone(440, rate);
-    std::vector<float> samples(static_cast<std::size_t>(frames));
-    for (std::int64_t i = 0; i < frames; ++i)
-        samples[static_cast<std::size_t>(i)] = signal(i, 0);
-    ok = ok && sf_writef_float(f, samples.data(), frames) == frames;
-    return sf_close(f) == 0 && ok;
-}
-
-QByteArray littleEndian(std::uint32_t value, int bytes)
-{
-    QByteArray out;
-    for (int i = 0; i < bytes; ++i)
-        out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
-    return out;
-}
-
-QByteArray riffChunk(const char* id, const QByteArray& body)
-{
-    QByteArray out = QByteArray(id) + littleEndian(static_cast<std::uint32_t>(body.size()), 4) + body;
-    if (body.size() % 2)
-        out.append('\0');
-    return out;
-}
-
-// A mono MP3 stream framed in a WAV file as Windows' MPEG Layer-3 codec writes one: format
-// tag 0x55 with its MPEGLAYER3WAVEFORMAT fields, a fact chunk with the length in frames, and
-// the MP3 frames as the data.
-QByteArray mpegWav(const QByteArray& mp3, int kbps, int rate, std::int64_t frames)
-{
-    const QByteArray fmt = littleEndian(0x55, 2) + littleEndian(1, 2) + littleEndian(rate, 4)
-        + littleEndian(kbps * 1000 / 8, 4) + littleEndian(1, 2) + littleEndian(0, 2) // block align, bits
-        + littleEndian(12, 2) // extension size
-        + littleEndian(1, 2) + littleEndian(2, 4) // MPEGLAYER3_ID_MPEG, MPEGLAYER3_FLAG_PADDING_OFF
-        + littleEndian(144 * 1000 * kbps / rate, 2) + littleEndian(1, 2) + littleEndian(1393, 2);
-    const QByteArray body = QByteArray("WAVE") + riffChunk("fmt ", fmt)
-        + riffChunk("fact", littleEndian(static_cast<std::uint32_t>(frames), 4)) + riffChunk("data", mp3);
-    return riffChunk("RIFF", body);
-}
-
 // Decodes the whole file: what the sound service does with it.
 std::int64_t framesDecoded(const QByteArray& path, QString* error)
 {
@@ -516,48 +460,43 @@ private slots:
     void mp3InWav_data()
     {
         QTest::addColumn<int>("kbps");
-        QTest::addColumn<bool>("decoderToo");
-        QTest::newRow("320 kbps") << 320 << true;
-        QTest::newRow("128 kbps") << 128 << false;
-        QTest::newRow("64 kbps") << 64 << false;
+        QTest::addColumn<int>("channels");
+        QTest::newRow("320 kbps stereo") << 320 << 2;
+        QTest::newRow("128 kbps mono") << 128 << 1;
+        QTest::newRow("64 kbps mono") << 64 << 1;
     }
     void mp3InWav()
     {
         QFETCH(int, kbps);
-        QFETCH(bool, decoderToo);
+        QFETCH(int, channels);
         constexpr int rate = 44100;
         constexpr std::int64_t frames = 44100;
-        constexpr std::int64_t mp3Frame = 1152; // what an MP3 frame holds, the slack of its ends
+        constexpr std::int64_t mp3Frame = 1152; // what an MP3 frame holds: the slack at its ends
         QTemporaryDir dir;
-        const QByteArray mp3 = childPath(nativeFolder(dir), "tone.mp3");
-        QVERIFY(writeMp3(mp3, kbps, rate, frames));
         const QByteArray wav = childPath(nativeFolder(dir), "tone.wav");
-        QVERIFY(writeBytes(wav, mpegWav(fileBytes(mp3), kbps, rate, frames)));
+        QVERIFY(fixtures::writeMp3InWav(wav, kbps, channels, rate, frames, fixtures::tone(440, rate)));
 
         SF_INFO info {};
         SNDFILE* f = sf_open(wav.constData(), SFM_READ, &info);
         QVERIFY2(f, sf_strerror(nullptr));
         QCOMPARE(info.format, SF_FORMAT_WAV | SF_FORMAT_MPEG_LAYER_III);
-        QCOMPARE(info.channels, 1);
+        QCOMPARE(info.channels, channels);
         QCOMPARE(info.samplerate, rate);
-        std::vector<float> mono(static_cast<std::size_t>(frames + 4 * mp3Frame));
-        const sf_count_t got = sf_readf_float(f, mono.data(), static_cast<sf_count_t>(mono.size()));
+        std::vector<float> samples(static_cast<std::size_t>((frames + 4 * mp3Frame) * channels));
+        const sf_count_t got = sf_readf_float(f, samples.data(), frames + 4 * mp3Frame);
         sf_close(f);
         QVERIFY2(std::abs(got - frames) <= 2 * mp3Frame, qPrintable(QString::number(got)));
-        // The tone itself: 440 Hz, two zero crossings a period.
-        std::vector<float> stereo;
-        for (sf_count_t i = 0; i < got; ++i)
-            stereo.insert(stereo.end(), 2, mono[static_cast<std::size_t>(i)]);
+        // The tone itself on the first channel: 440 Hz, two zero crossings a period.
+        std::vector<float> stereo(static_cast<std::size_t>(2 * got));
+        mixToStereo(samples.data(), channels, stereo.data(), got);
         const std::vector<fixtures::Span> spans = fixtures::soundingSpans(stereo, rate);
         QCOMPARE(spans.size(), std::size_t(1));
         const double hz = spans[0].zeroCrossings / (2 * (spans[0].end - spans[0].start));
         QVERIFY2(std::abs(hz - 440) < 5, qPrintable(QString::number(hz)));
 
-        if (decoderToo) {
-            QString error;
-            const std::int64_t decoded = framesDecoded(wav, &error);
-            QVERIFY2(std::abs(decoded - got) <= mp3Frame, qPrintable(QString::number(decoded) + u' ' + error));
-        }
+        QString error;
+        const std::int64_t decoded = framesDecoded(wav, &error);
+        QVERIFY2(decoded == got, qPrintable(QString::number(decoded) + u' ' + error));
     }
 
     void drives()
