@@ -40,6 +40,8 @@ entry() {
 }
 
 wine_use_prefix "$work/wine"
+# The X server comes first: a Wine server started without one keeps its desktop off screen.
+wine_start_x "$work/x"
 wine wineboot -i >/dev/null 2>&1
 wineserver -w
 drive_files >"$work/before.txt"
@@ -76,7 +78,6 @@ size=$((16#$size))
 [ "$size" -gt $((actual * 9 / 10)) ] && [ "$size" -lt $((actual * 11 / 10 + 8)) ] \
     || fail "the uninstall entry's EstimatedSize is $size KiB, the folder holds $actual KiB"
 
-wine_start_x "$work/x"
 (cd "$dir" && exec wine "C:\\Program Files\\Ambrel\\Ambrel.exe") >"$work/run.log" 2>&1 &
 program=$!
 if ! wine_wait_window "Ambrel By Tobrin" 60 >/dev/null; then
