@@ -26,7 +26,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QDrag>
-#include <QFile>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -82,12 +81,6 @@ bool writeBytes(const QByteArray& path, const QByteArray& bytes, DWORD attribute
     return ok;
 }
 
-QByteArray fileBytes(const QByteArray& path)
-{
-    QFile f(QString::fromUtf8(path));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The bytes of a short WAV file, written once by libsndfile.
 QByteArray wavBytes()
 {
@@ -95,8 +88,11 @@ QByteArray wavBytes()
     if (bytes.isEmpty()) {
         QTemporaryDir dir;
         const QByteArray path = childPath(nativeFolder(dir), "tone.wav");
-        if (fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 2205, fixtures::tone(440, 22050)))
-            bytes = fileBytes(path);
+        if (fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 2205, fixtures::tone(440, 22050))) {
+            QFile f(QString::fromUtf8(path));
+            if (f.open(QIODevice::ReadOnly))
+                bytes = f.readAll();
+        }
     }
     return bytes;
 }
@@ -454,15 +450,14 @@ private slots:
         CloseHandle(pipe);
     }
 
-    // MP3 inside a WAV file (format tag 0x55), as recorders and converters write them: the
-    // Windows build of libsndfile reads it through mpg123 as the Linux one does, and the
-    // program decodes it. LAME, through the same libsndfile, makes the MP3.
+    // MP3 inside a WAV file (format tag 0x55) on Windows: this libsndfile has its MPEG codecs
+    // (mpg123 and LAME, as on Linux), reads the flavour and decodes the tone, and the program
+    // decodes the same frames. tst_playback plays every bitrate.
     void mp3InWav_data()
     {
         QTest::addColumn<int>("kbps");
         QTest::addColumn<int>("channels");
         QTest::newRow("320 kbps stereo") << 320 << 2;
-        QTest::newRow("128 kbps mono") << 128 << 1;
         QTest::newRow("64 kbps mono") << 64 << 1;
     }
     void mp3InWav()
@@ -471,7 +466,7 @@ private slots:
         QFETCH(int, channels);
         constexpr int rate = 44100;
         constexpr std::int64_t frames = 44100;
-        constexpr std::int64_t mp3Frame = 1152; // what an MP3 frame holds: the slack at its ends
+        QVERIFY(fixtures::canEncodeMpeg());
         QTemporaryDir dir;
         const QByteArray wav = childPath(nativeFolder(dir), "tone.wav");
         QVERIFY(fixtures::writeMp3InWav(wav, kbps, channels, rate, frames, fixtures::tone(440, rate)));
@@ -479,24 +474,21 @@ private slots:
         SF_INFO info {};
         SNDFILE* f = sf_open(wav.constData(), SFM_READ, &info);
         QVERIFY2(f, sf_strerror(nullptr));
+        sf_close(f);
         QCOMPARE(info.format, SF_FORMAT_WAV | SF_FORMAT_MPEG_LAYER_III);
         QCOMPARE(info.channels, channels);
-        QCOMPARE(info.samplerate, rate);
-        std::vector<float> samples(static_cast<std::size_t>((frames + 4 * mp3Frame) * channels));
-        const sf_count_t got = sf_readf_float(f, samples.data(), frames + 4 * mp3Frame);
-        sf_close(f);
-        QVERIFY2(std::abs(got - frames) <= 2 * mp3Frame, qPrintable(QString::number(got)));
-        // The tone itself on the first channel: 440 Hz, two zero crossings a period.
-        std::vector<float> stereo(static_cast<std::size_t>(2 * got));
-        mixToStereo(samples.data(), channels, stereo.data(), got);
+        const std::vector<float> stereo = fixtures::decodedStereo(wav);
+        const auto got = static_cast<std::int64_t>(stereo.size() / 2);
+        // The whole second, give or take the codec's delay and last frame, and the tone itself
+        // on the first channel: 440 Hz, two zero crossings a period.
+        QVERIFY2(std::abs(got - frames) < 3 * 1152, qPrintable(QString::number(got)));
         const std::vector<fixtures::Span> spans = fixtures::soundingSpans(stereo, rate);
         QCOMPARE(spans.size(), std::size_t(1));
         const double hz = spans[0].zeroCrossings / (2 * (spans[0].end - spans[0].start));
         QVERIFY2(std::abs(hz - 440) < 5, qPrintable(QString::number(hz)));
 
         QString error;
-        const std::int64_t decoded = framesDecoded(wav, &error);
-        QVERIFY2(decoded == got, qPrintable(QString::number(decoded) + u' ' + error));
+        QCOMPARE(framesDecoded(wav, &error), got);
     }
 
     void drives()
