@@ -10,9 +10,8 @@ that Windows loads at a random 64-bit address (ASLR) and whose data it never exe
 import struct
 import sys
 
-from pefile import (IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE, IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA,
-                    IMAGE_DLLCHARACTERISTICS_NX_COMPAT, IMAGE_FILE_MACHINE_AMD64, IMAGE_FILE_RELOCS_STRIPPED,
-                    IMAGE_SUBSYSTEM_WINDOWS_GUI, RT_GROUP_ICON, RT_ICON, RT_VERSION, PeFile, version_blocks)
+from pefile import (IMAGE_FILE_MACHINE_AMD64, IMAGE_SUBSYSTEM_WINDOWS_GUI, RT_GROUP_ICON, RT_ICON,
+                    RT_VERSION, PeFile, version_blocks)
 
 EXPECTED_STRINGS = {
     "FileVersion": "1.00.0002",
@@ -97,15 +96,8 @@ def check_version(pe):
 
 
 def check_hardening(pe):
-    flags = pe.dll_characteristics
-    for flag, what in [(IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE, "DYNAMIC_BASE (ASLR)"),
-                       (IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA, "HIGH_ENTROPY_VA (64-bit ASLR)"),
-                       (IMAGE_DLLCHARACTERISTICS_NX_COMPAT, "NX_COMPAT (DEP)")]:
-        check(flags & flag, f"DllCharacteristics {flags:#06x} lacks {what}")
-    # Without its relocations the loader cannot move the program, whatever the flags say.
-    check(not pe.characteristics & IMAGE_FILE_RELOCS_STRIPPED, "the program's relocations are stripped")
-    relocations = pe.directories[5] if len(pe.directories) > 5 else (0, 0)
-    check(relocations[0] and relocations[1], "the program has no base relocations")
+    missing = pe.missing_hardening()
+    check(not missing, f"DllCharacteristics {pe.dll_characteristics:#06x}: no {', '.join(missing)}")
 
 
 def main():

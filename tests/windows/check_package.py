@@ -2,10 +2,10 @@
 # SPDX-License-Identifier: MIT
 """Checks the portable zip for a Windows machine with nothing else installed: every DLL that the
 program and its plugins import is either in the zip beside the program or one of Windows' own,
-every DLL in the zip is one that something imports, and nothing else is packed but the
-licences: every component shipped has its licence texts in licenses\<source package>\ and a
-paragraph in README.txt naming its version and Debian source package; Ambrel's own licence
-is there too.
+every DLL in the zip is one that something imports, each loads with ASLR and DEP, and nothing
+else is packed but the licences: every component shipped has its licence texts in
+licenses/<source package>/ and a paragraph in README.txt naming its version and Debian source
+package; Ambrel's own licence is there too.
 
     check_package.py Ambrel-<version>-win64.zip LICENSE
 """
@@ -90,6 +90,8 @@ def main():
             pe = PeFile(os.path.join(root, current))
             if pe.machine != IMAGE_FILE_MACHINE_AMD64:
                 failures.append(f"{current} is not an x86-64 file")
+            if pe.missing_hardening():
+                failures.append(f"{current} loads without {', '.join(pe.missing_hardening())}")
             for dll in pe.imports():
                 key = dll.lower()
                 if key in shipped:

@@ -40,6 +40,18 @@ class PeFile:
             name, vsize, vaddr, rawsize, rawptr = struct.unpack_from("<8sIIII", d, table + 40 * i)
             self.sections.append((name.rstrip(b"\0").decode(), vaddr, max(vsize, rawsize), rawptr))
 
+    def missing_hardening(self):
+        """What the file lacks of ASLR (64-bit, with the relocations the loader needs to move
+        it) and DEP; empty when it has it all."""
+        missing = [what for flag, what in [(IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE, "DYNAMIC_BASE"),
+                                           (IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA, "HIGH_ENTROPY_VA"),
+                                           (IMAGE_DLLCHARACTERISTICS_NX_COMPAT, "NX_COMPAT")]
+                   if not self.dll_characteristics & flag]
+        relocations = self.directories[5] if len(self.directories) > 5 else (0, 0)
+        if self.characteristics & IMAGE_FILE_RELOCS_STRIPPED or not (relocations[0] and relocations[1]):
+            missing.append("base relocations")
+        return missing
+
     def offset(self, rva):
         for _, vaddr, size, rawptr in self.sections:
             if vaddr <= rva < vaddr + size:
