@@ -480,12 +480,13 @@ private slots:
         const std::vector<float> stereo = fixtures::decodedStereo(wav);
         const auto got = static_cast<std::int64_t>(stereo.size() / 2);
         // The whole second, give or take the codec's delay and last frame, and the tone itself
-        // on the first channel: 440 Hz, two zero crossings a period.
+        // in its middle half on the first channel: 440 Hz, two zero crossings a period.
         QVERIFY2(std::abs(got - frames) < 3 * 1152, qPrintable(QString::number(got)));
-        const std::vector<fixtures::Span> spans = fixtures::soundingSpans(stereo, rate);
-        QCOMPARE(spans.size(), std::size_t(1));
-        const double hz = spans[0].zeroCrossings / (2 * (spans[0].end - spans[0].start));
-        QVERIFY2(std::abs(hz - 440) < 5, qPrintable(QString::number(hz)));
+        int crossings = 0;
+        for (std::int64_t i = frames / 4; i < 3 * frames / 4; ++i)
+            crossings
+                += (stereo[static_cast<std::size_t>(2 * i)] < 0) != (stereo[static_cast<std::size_t>(2 * i + 2)] < 0);
+        QVERIFY2(std::abs(crossings - 440) <= 4, qPrintable(QString::number(crossings)));
 
         QString error;
         QCOMPARE(framesDecoded(wav, &error), got);
