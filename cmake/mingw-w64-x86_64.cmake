@@ -3,8 +3,8 @@
 #
 # The Windows builds of Qt, SDL2 and libsndfile live in one prefix that
 # scripts/windows/build makes once per machine. It is taken from AMBREL_WIN_PREFIX (cache
-# variable or environment); without one, the newest complete prefix under
-# ~/.cache/ambrel (or $AMBREL_WIN_CACHE) is used.
+# variable or environment); without one, the complete prefix ~/.cache/ambrel/mingw64 (or
+# under $AMBREL_WIN_CACHE) is used.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -24,11 +24,8 @@ if(NOT AMBREL_WIN_PREFIX)
     else()
         set(_cache "$ENV{HOME}/.cache/ambrel")
     endif()
-    file(GLOB _stamps LIST_DIRECTORIES false "${_cache}/mingw64-*/.complete")
-    list(SORT _stamps COMPARE NATURAL ORDER DESCENDING)
-    if(_stamps)
-        list(GET _stamps 0 _stamp)
-        get_filename_component(AMBREL_WIN_PREFIX "${_stamp}" DIRECTORY)
+    if(EXISTS "${_cache}/mingw64/.complete")
+        set(AMBREL_WIN_PREFIX "${_cache}/mingw64")
     endif()
 endif()
 # try_compile projects read this file again: hand the prefix on to them.

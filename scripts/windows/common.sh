@@ -9,11 +9,12 @@ source "$(dirname "${BASH_SOURCE[0]}")/../common.sh"
 AMBREL_WIN_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
     binutils-mingw-w64-x86-64 wine wine64 libwine nsis ninja-build cmake dpkg-dev python3 xvfb xdotool)
 
-# The Windows builds of these Debian source packages make up the toolchain's prefix. Qt must be
-# the host's own Qt version: its moc, rcc and uic do the host side of the cross build.
-AMBREL_WIN_SOURCES=(qt6-base libsdl2 libogg libvorbis flac opus libsndfile)
+# The Windows builds of these Debian source packages make up the toolchain's prefix, in the
+# order they are built (each after what it links against). Qt must be the host's own Qt
+# version: its moc, rcc and uic do the host side of the cross build.
+AMBREL_WIN_SOURCES=(qt6-base libsdl2 libogg libvorbis flac opus mpg123 lame libsndfile)
 
-# Upstream version of a source package, for the cache's name: what the host has installed for
+# Debian version of a source package to build: what the host has installed for
 # Qt, SDL2 and libsndfile (the Windows build then matches the Linux one), else the archive's.
 ambrel_win_source_version() {
     local src="$1" bin="" version

@@ -41,6 +41,9 @@
 
 #include <sndfile.h>
 
+#include <cstdlib>
+#include <vector>
+
 using namespace ambrel;
 
 namespace {
@@ -462,6 +465,48 @@ private slots:
         QVERIFY(!Decoder::openFile("\\\\.\\pipe\\ambrel-test-pipe.wav", &error));
         QCOMPARE(error, QStringLiteral("not a regular file"));
         CloseHandle(pipe);
+    }
+
+    // MP3 inside a WAV file (format tag 0x55) on Windows: this libsndfile has its MPEG codecs
+    // (mpg123 and LAME, as on Linux), reads the flavour and decodes the tone, and the program
+    // decodes the same frames. tst_playback plays every bitrate.
+    void mp3InWav_data()
+    {
+        QTest::addColumn<int>("kbps");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("320 kbps stereo") << 320 << 2;
+        QTest::newRow("64 kbps mono") << 64 << 1;
+    }
+    void mp3InWav()
+    {
+        QFETCH(int, kbps);
+        QFETCH(int, channels);
+        constexpr int rate = 44100;
+        constexpr std::int64_t frames = 44100;
+        QVERIFY(fixtures::canEncodeMpeg());
+        QTemporaryDir dir;
+        const QByteArray wav = childPath(nativeFolder(dir), "tone.wav");
+        QVERIFY(fixtures::writeMp3InWav(wav, kbps, channels, rate, frames, fixtures::tone(440, rate)));
+
+        SF_INFO info {};
+        SNDFILE* f = sf_open(wav.constData(), SFM_READ, &info);
+        QVERIFY2(f, sf_strerror(nullptr));
+        sf_close(f);
+        QCOMPARE(info.format, SF_FORMAT_WAV | SF_FORMAT_MPEG_LAYER_III);
+        QCOMPARE(info.channels, channels);
+        const std::vector<float> stereo = fixtures::decodedStereo(wav);
+        const auto got = static_cast<std::int64_t>(stereo.size() / 2);
+        // The whole second, give or take the codec's delay and last frame, and the tone itself
+        // in its middle half on the first channel: 440 Hz, two zero crossings a period.
+        QVERIFY2(std::abs(got - frames) < 3 * 1152, qPrintable(QString::number(got)));
+        int crossings = 0;
+        for (std::int64_t i = frames / 4; i < 3 * frames / 4; ++i)
+            crossings
+                += (stereo[static_cast<std::size_t>(2 * i)] < 0) != (stereo[static_cast<std::size_t>(2 * i + 2)] < 0);
+        QVERIFY2(std::abs(crossings - 440) <= 4, qPrintable(QString::number(crossings)));
+
+        QString error;
+        QCOMPARE(framesDecoded(wav, &error), got);
     }
 
     void drives()

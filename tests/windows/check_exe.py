@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """Reads Ambrel.exe's own records back: a 64-bit windowed program whose first icon is the
-oscilloscope icon, image for image, and whose version record says what the program is.
+oscilloscope icon, image for image, and whose version record says what the program is; one
+that Windows loads at a random 64-bit address (ASLR) and whose data it never executes (DEP).
 
     check_exe.py Ambrel.exe oscilloscope.ico
 """
@@ -94,12 +95,18 @@ def check_version(pe):
     check(strings.get("CompanyName"), "no CompanyName")
 
 
+def check_hardening(pe):
+    missing = pe.missing_hardening()
+    check(not missing, f"DllCharacteristics {pe.dll_characteristics:#06x}: no {', '.join(missing)}")
+
+
 def main():
     exe, ico = sys.argv[1:3]
     pe = PeFile(exe)
     check(pe.machine == IMAGE_FILE_MACHINE_AMD64, f"machine {pe.machine:#x}, expected x86-64")
     check(pe.subsystem == IMAGE_SUBSYSTEM_WINDOWS_GUI,
           f"subsystem {pe.subsystem}: a console window would open with the program")
+    check_hardening(pe)
     check_icon(pe, ico)
     check_version(pe)
     for failure in failures:

@@ -2,12 +2,16 @@
 # SPDX-License-Identifier: MIT
 """Checks the portable zip for a Windows machine with nothing else installed: every DLL that the
 program and its plugins import is either in the zip beside the program or one of Windows' own,
-every DLL in the zip is one that something imports, and nothing else is packed.
+every DLL in the zip is one that something imports, each loads with ASLR and DEP, and nothing
+else is packed but the licences: every component shipped has its licence texts in
+licenses/<source package>/ and a paragraph in README.txt naming its version and Debian source
+package; Ambrel's own licence is there too.
 
-    check_package.py Ambrel-<version>-win64.zip
+    check_package.py Ambrel-<version>-win64.zip LICENSE
 """
 
 import os
+import re
 import sys
 import tempfile
 import zipfile
@@ -30,6 +34,23 @@ WINDOWS_DLLS = {
 # The Qt plugins that must sit in their folders beside the program: the window system, the
 # native style, and the reader of the program's .ico pictures.
 PLUGINS = {"platforms/qwindows.dll", "styles/qwindowsvistastyle.dll", "imageformats/qico.dll"}
+
+# What each shipped DLL is part of (by the Debian source package it comes from), and a phrase
+# of that component's licence text. Every component here must be shipped: libsndfile reads
+# MPEG through mpg123 and writes it through LAME.
+COMPONENTS = {
+    "qt6-base": (r"qt6\w+\.dll", "GNU LESSER GENERAL PUBLIC LICENSE"),
+    "libsdl2": (r"sdl2\.dll", "This software is provided 'as-is'"),
+    "libsndfile": (r"libsndfile(-1)?\.dll", "GNU LESSER GENERAL PUBLIC LICENSE"),
+    "libogg": (r"libogg(-0)?\.dll", "Redistribution and use in source and binary forms"),
+    "libvorbis": (r"libvorbis(file|enc)?(-\d+)?\.dll", "Redistribution and use in source and binary forms"),
+    "flac": (r"libflac(-\d+)?\.dll", "Redistribution and use in source and binary forms"),
+    "opus": (r"libopus(-0)?\.dll", "Redistribution and use in source and binary forms"),
+    "mpg123": (r"libmpg123(-0)?\.dll", "GNU LESSER GENERAL PUBLIC LICENSE"),
+    "lame": (r"libmp3lame(-0)?\.dll", "GNU LIBRARY GENERAL PUBLIC LICENSE"),
+    "mingw-w64": (r"libwinpthread-1\.dll", "mingw-w64-libraries/winpthreads"),
+    "gcc-mingw-w64": (r"libstdc\+\+-6\.dll|libgcc_s_seh-1\.dll", "GCC RUNTIME LIBRARY EXCEPTION"),
+}
 
 
 def is_windows_dll(name):
@@ -56,7 +77,8 @@ def main():
         for required in ["Ambrel.exe", *sorted(PLUGINS)]:
             if required not in files:
                 failures.append(f"{required} is missing")
-        extra = files - {"Ambrel.exe", "qt.conf"} - PLUGINS - set(shipped.values())
+        licences = {f for f in files if f.startswith("licenses/")}
+        extra = files - {"Ambrel.exe", "qt.conf", "README.txt"} - PLUGINS - set(shipped.values()) - licences
         if extra:
             failures.append(f"files that do not belong in the zip: {sorted(extra)}")
 
@@ -68,6 +90,8 @@ def main():
             pe = PeFile(os.path.join(root, current))
             if pe.machine != IMAGE_FILE_MACHINE_AMD64:
                 failures.append(f"{current} is not an x86-64 file")
+            if pe.missing_hardening():
+                failures.append(f"{current} loads without {', '.join(pe.missing_hardening())}")
             for dll in pe.imports():
                 key = dll.lower()
                 if key in shipped:
@@ -83,9 +107,59 @@ def main():
             if is_windows_dll(name):
                 failures.append(f"{shipped[name]} is Windows' own and must not be shipped")
 
+        failures += check_licences(root, files, shipped.values(), sys.argv[2])
+
     for failure in failures:
         print(f"FAIL: {failure}")
     return 1 if failures else 0
+
+
+def read_text(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+def check_licences(root, files, dlls, own_licence):
+    failures = []
+    readme = read_text(os.path.join(root, "README.txt")) if "README.txt" in files else ""
+    if not readme:
+        failures.append("no README.txt beside Ambrel.exe")
+    # README.txt's paragraphs by the licence folder each names.
+    paragraphs = {}
+    for paragraph in re.split(r"(?:\r?\n){2,}", readme):
+        folder = re.search(r"^    Licence: licenses\\([^\\\r\n]+)\\$", paragraph, re.MULTILINE)
+        if folder:
+            paragraphs[folder.group(1)] = paragraph
+
+    own = "licenses/Ambrel/LICENSE.txt"
+    if own not in files or read_text(os.path.join(root, own)) != read_text(own_licence):
+        failures.append(f"{own} is not Ambrel's LICENSE")
+
+    for component, (dll_pattern, phrase) in COMPONENTS.items():
+        if not any(re.fullmatch(dll_pattern, dll.lower()) for dll in dlls):
+            failures.append(f"no DLL of {component} is shipped")
+        texts = sorted(f for f in files if f.startswith(f"licenses/{component}/"))
+        if f"licenses/{component}/debian-copyright.txt" not in texts:
+            failures.append(f"licenses/{component}/ lacks the Debian copyright file")
+        if not any(phrase in read_text(os.path.join(root, f)) for f in texts):
+            failures.append(f"no licence text of {component} (\"{phrase}\") in licenses/{component}/")
+        # "Qt (qtbase) 6.4.2", then "Debian source package qt6-base 6.4.2+dfsg-10": the upstream
+        # version heads the paragraph, the Debian versions follow it.
+        paragraph = paragraphs.get(component, "")
+        heading = re.match(r"\S.* (\d[\w.]*)\r?\n", paragraph)
+        source = re.search(rf"\bsource package {re.escape(component)} (\S+?),?\s", paragraph)
+        if not heading or not source:
+            failures.append(f"README.txt names no version and Debian source package of {component}")
+        elif not re.search(rf"\bpackage \S+ (\d+:)?{re.escape(heading.group(1))}[-+~]", paragraph):
+            failures.append(f"README.txt: {component} {heading.group(1)} is not the version of its packages")
+
+    for dll in dlls:
+        if not any(re.fullmatch(pattern, dll.lower()) for pattern, _ in COMPONENTS.values()):
+            failures.append(f"{dll} is of no component whose licence is shipped")
+    unknown = {f.split("/")[1] for f in files if f.startswith("licenses/")} - set(COMPONENTS) - {"Ambrel"}
+    if unknown:
+        failures.append(f"licences of components that are not shipped: {sorted(unknown)}")
+    return failures
 
 
 if __name__ == "__main__":

@@ -10,6 +10,12 @@ RT_VERSION = 16
 IMAGE_FILE_MACHINE_AMD64 = 0x8664
 IMAGE_SUBSYSTEM_WINDOWS_GUI = 2
 
+# DllCharacteristics: ASLR with 64-bit addresses, relocatable, and data never executed.
+IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA = 0x0020
+IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE = 0x0040
+IMAGE_DLLCHARACTERISTICS_NX_COMPAT = 0x0100
+IMAGE_FILE_RELOCS_STRIPPED = 0x0001
+
 
 class PeFile:
     def __init__(self, path):
@@ -21,10 +27,10 @@ class PeFile:
         pe = struct.unpack_from("<I", d, 0x3C)[0]
         if d[pe:pe + 4] != b"PE\0\0":
             raise ValueError(f"{path}: no PE signature")
-        self.machine, sections, _, _, _, opt_size, _ = struct.unpack_from("<HHIIIHH", d, pe + 4)
+        self.machine, sections, _, _, _, opt_size, self.characteristics = struct.unpack_from("<HHIIIHH", d, pe + 4)
         opt = pe + 24
         self.magic = struct.unpack_from("<H", d, opt)[0]
-        self.subsystem = struct.unpack_from("<H", d, opt + 68)[0]
+        self.subsystem, self.dll_characteristics = struct.unpack_from("<HH", d, opt + 68)
         dirs = opt + (112 if self.magic == 0x20B else 96)
         count = struct.unpack_from("<I", d, dirs - 4)[0]
         self.directories = [struct.unpack_from("<II", d, dirs + 8 * i) for i in range(count)]
@@ -33,6 +39,18 @@ class PeFile:
         for i in range(sections):
             name, vsize, vaddr, rawsize, rawptr = struct.unpack_from("<8sIIII", d, table + 40 * i)
             self.sections.append((name.rstrip(b"\0").decode(), vaddr, max(vsize, rawsize), rawptr))
+
+    def missing_hardening(self):
+        """What the file lacks of ASLR (64-bit, with the relocations the loader needs to move
+        it) and DEP; empty when it has it all."""
+        missing = [what for flag, what in [(IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE, "DYNAMIC_BASE"),
+                                           (IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA, "HIGH_ENTROPY_VA"),
+                                           (IMAGE_DLLCHARACTERISTICS_NX_COMPAT, "NX_COMPAT")]
+                   if not self.dll_characteristics & flag]
+        relocations = self.directories[5] if len(self.directories) > 5 else (0, 0)
+        if self.characteristics & IMAGE_FILE_RELOCS_STRIPPED or not (relocations[0] and relocations[1]):
+            missing.append("base relocations")
+        return missing
 
     def offset(self, rva):
         for _, vaddr, size, rawptr in self.sections:

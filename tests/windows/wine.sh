@@ -11,8 +11,9 @@
 wine_use_prefix() {
     export WINEPREFIX="$1"
     export WINEARCH=win64
-    # Wine would offer to download Mono and Gecko; no debug chatter.
-    export WINEDLLOVERRIDES="mscoree=;mshtml="
+    # Wine would offer to download Mono and Gecko, and copy the Start-menu shortcuts an
+    # installer makes into the desktop's menus of the Unix user; no debug chatter.
+    export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
     export WINEDEBUG=-all
     mkdir -p "$WINEPREFIX"
 }
