@@ -1229,7 +1229,7 @@ private slots:
         QTRY_VERIFY(world.clock->timeReads > reads + 3);
         QVERIFY(std::abs(world.clock->timeReads - world.clock->dateReads) <= 1);
         world.clock->time = world.clock->time.addSecs(1);
-        QTRY_COMPARE(w.Label2->text(), QStringLiteral("Current time: ") + timeText(world.clock->time));
+        QTRY_COMPARE(w.Label2->text(), QStringLiteral("Current time: ") + world.clock->time.toString(u"hh:mm:ss"));
     }
 
     // Start-up reads the working folder and the drives once for all three lists, a folder

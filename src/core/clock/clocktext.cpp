@@ -96,13 +96,6 @@ ClockCaption SystemClock::currentDateCaption() const
     return now().dateCaption;
 }
 
-QString timeText(QTime time)
-{
-    QString out(kTimeLength, Qt::Uninitialized);
-    writeTime(reinterpret_cast<char16_t*>(out.data()), time);
-    return out;
-}
-
 ClockCaption::ClockCaption(QStringView prefix, qsizetype length)
     : m_size(prefix.size() + length)
 {

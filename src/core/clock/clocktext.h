@@ -10,15 +10,12 @@
 
 namespace ambrel {
 
-// The time in its fixed form that does not follow the locale: "hh:mm:ss" on the 24-hour clock.
-QString timeText(QTime time);
-
 // A label text of the clock, in a buffer of its own: the clock makes two on every tick,
 // and a caption that has not changed since the last tick costs no string.
 class ClockCaption
 {
 public:
-    explicit ClockCaption(QTime time); // "Current time: " + timeText
+    explicit ClockCaption(QTime time); // "Current time: " + hh:mm:ss on the 24-hour clock
     explicit ClockCaption(QDate date); // "Current date: " + mm-dd-yyyy
     // The same from a broken-down local time, as the C library gives it.
     static ClockCaption time(const std::tm& local);
