@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -70,15 +71,12 @@ void writeUtf8(char*& out, char32_t c)
     }
 }
 
-// Appends the key of `text` to `key`: its characters folded, in UTF-8 (whose byte order is
-// the order of the code points), and each run of the digits 0-9 as '0', the count of its
-// significant digits, then those digits, so that runs compare by value. False, with `key` as
-// it was, where `text` is not well-formed UTF-8.
-bool appendKeyOfUtf8(std::string& key, QByteArrayView text)
+// Writes the key of `text` at `out` and returns its end: its characters folded, in UTF-8
+// (whose byte order is the order of the code points), and each run of the digits 0-9 as '0',
+// the count of its significant digits, then those digits, so that runs compare by value.
+// Null where `text` is not well-formed UTF-8.
+char* writeKeyOfUtf8(char* out, QByteArrayView text)
 {
-    const size_t start = key.size();
-    key.resize(start + size_t(text.size() * kKeyBytesPerNameByte));
-    char* out = key.data() + start;
     for (qsizetype i = 0; i < text.size();) {
         const char b = text[i];
         if (isDigit(b)) {
@@ -96,71 +94,73 @@ bool appendKeyOfUtf8(std::string& key, QByteArrayView text)
             ++i;
         } else {
             const auto [c, length] = decodeUtf8(text, i);
-            if (length == 0) {
-                key.resize(start);
-                return false;
-            }
+            if (length == 0)
+                return nullptr;
             writeUtf8(out, QChar::toCaseFolded(c));
             i += length;
         }
     }
-    key.resize(size_t(out - key.data()));
-    return true;
+    return out;
 }
 
-// Appends a name's key to `key`: the key of the text displayName() shows for it, which has
-// no byte order mark at its start and replacement characters for bytes that are not UTF-8.
-void appendSortKey(std::string& key, QByteArrayView name)
+// Writes a name's key at `out`, at most kKeyBytesPerNameByte bytes per byte of the name, and
+// returns its end: the key of the name's characters, with no byte order mark at the start and
+// a replacement character for each byte that is not UTF-8 (three bytes that fold to
+// themselves), as the lists show them.
+char* writeSortKey(char* out, QByteArrayView name)
 {
     const QByteArrayView mark("\xef\xbb\xbf");
-    if (!appendKeyOfUtf8(key, name.startsWith(mark) ? name.sliced(mark.size()) : name))
-        appendKeyOfUtf8(key, displayName(name).toUtf8());
+    if (char* end = writeKeyOfUtf8(out, name.startsWith(mark) ? name.sliced(mark.size()) : name))
+        return end;
+    return writeKeyOfUtf8(out, QString::fromUtf8(name).toUtf8());
 }
 
 // Below this many names a second thread costs more than it saves.
 constexpr size_t kTwoThreadsFrom = 20000;
 
-// The lists' order of n names, `nameAt(i)` the i-th: the indices of the names in that order,
-// by their keys, names whose keys are equal by their bytes. A large folder is keyed and
-// sorted in two halves on two threads, then merged.
-template <typename NameAt> std::vector<std::uint32_t> displayOrder(size_t n, const NameAt& nameAt)
+// Puts `picks`, indices of entries, in the lists' order: by the names' keys, names whose keys
+// are equal by their bytes. A large folder is keyed and sorted in two halves on two threads,
+// then merged.
+void sortForDisplay(const DirEntries& entries, std::vector<std::uint32_t>& picks)
 {
     // The key's first sixteen bytes as two numbers of the same order settle most comparisons
     // without a look at the key itself.
     struct Keyed {
         std::uint64_t head[2];
-        std::string_view key;
-        std::uint32_t index;
+        const char* key;
+        std::uint32_t size;
+        std::uint32_t entry;
     };
-    std::vector<Keyed> items(n);
-    const auto before = [&nameAt](const Keyed& a, const Keyed& b) {
+    const size_t n = picks.size();
+    const std::unique_ptr<Keyed[]> items(new Keyed[n]);
+    const auto before = [&entries](const Keyed& a, const Keyed& b) {
         if (a.head[0] != b.head[0])
             return a.head[0] < b.head[0];
         if (a.head[1] != b.head[1])
             return a.head[1] < b.head[1];
-        const int c = a.key.compare(b.key);
-        return c != 0 ? c < 0 : nameAt(a.index) < nameAt(b.index);
+        const int c = std::string_view(a.key, a.size).compare(std::string_view(b.key, b.size));
+        return c != 0 ? c < 0 : entries.name(a.entry) < entries.name(b.entry);
     };
-    // Each half's keys lie one after another in a block of their own.
-    std::string keys[2];
-    const auto keyAndSort = [&](size_t begin, size_t end, std::string& block) {
-        std::vector<size_t> starts;
-        starts.reserve(end - begin + 1);
+    // Each half's keys lie one after another in a block of its own, made once with room for
+    // the longest keys its names can have.
+    std::unique_ptr<char[]> keys[2];
+    const auto keyAndSort = [&](size_t begin, size_t end, std::unique_ptr<char[]>& block) {
+        size_t room = 0;
+        for (size_t i = begin; i < end; ++i)
+            room += size_t(entries.name(picks[i]).size()) * kKeyBytesPerNameByte;
+        block.reset(new char[room]);
+        char* out = block.get();
         for (size_t i = begin; i < end; ++i) {
-            starts.push_back(block.size());
-            appendSortKey(block, nameAt(i));
-        }
-        starts.push_back(block.size());
-        for (size_t i = begin; i < end; ++i) {
-            const size_t k = i - begin;
-            const std::string_view key = std::string_view(block).substr(starts[k], starts[k + 1] - starts[k]);
+            char* const key = out;
+            out = writeSortKey(out, entries.name(picks[i]));
+            const auto size = std::uint32_t(out - key);
             unsigned char head[16] = {};
-            std::memcpy(head, key.data(), std::min<size_t>(key.size(), 16));
-            items[i] = { { qFromBigEndian<std::uint64_t>(head), qFromBigEndian<std::uint64_t>(head + 8) },
-                         key,
-                         std::uint32_t(i) };
+            std::memcpy(head, key, std::min<size_t>(size, 16));
+            items[i] = {
+                { qFromBigEndian<std::uint64_t>(head), qFromBigEndian<std::uint64_t>(head + 8) }, key, size, picks[i]
+            };
         }
-        std::sort(items.begin() + std::ptrdiff_t(begin), items.begin() + std::ptrdiff_t(end), before);
+        std::sort(items.get() + begin, items.get() + end, before);
     };
     if (n < kTwoThreadsFrom) {
         keyAndSort(0, n, keys[0]);
@@ -169,12 +169,10 @@ template <typename NameAt> std::vector<std::uint32_t> displayOrder(size_t n, con
         std::thread first(keyAndSort, 0, middle, std::ref(keys[0]));
         keyAndSort(middle, n, keys[1]);
         first.join();
-        std::inplace_merge(items.begin(), items.begin() + std::ptrdiff_t(middle), items.end(), before);
+        std::inplace_merge(items.get(), items.get() + middle, items.get() + n, before);
     }
-    std::vector<std::uint32_t> order(n);
     for (size_t i = 0; i < n; ++i)
-        order[i] = items[i].index;
-    return order;
+        picks[i] = items[i].entry;
 }
 
 // The visible entries of a listing, files matching `pattern` or subfolders, in the lists'
@@ -192,18 +190,16 @@ DirEntries visibleEntries(const Listing& listing, bool folders, QStringView patt
             continue;
         picks.push_back(std::uint32_t(i));
     }
-    std::vector<std::uint32_t> order = displayOrder(picks.size(), [&](size_t i) { return entries.name(picks[i]); });
-    for (std::uint32_t& i : order)
-        i = picks[i];
-    return entries.picked(order);
+    sortForDisplay(entries, picks);
+    return entries.picked(picks);
 }
 
 } // namespace
 
 std::string naturalSortKey(QByteArrayView nativeName)
 {
-    std::string key;
-    appendSortKey(key, nativeName);
+    std::string key(size_t(nativeName.size()) * kKeyBytesPerNameByte, '\0');
+    key.resize(size_t(writeSortKey(key.data(), nativeName) - key.data()));
     return key;
 }
 
