@@ -575,6 +575,7 @@ private slots:
         QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << shown;
         QTest::newRow("cut four bytes") << QByteArray("\xf0\x9f\x8e_1") << shown;
         QTest::newRow("lead bytes never used") << QByteArray("\xf5\xfe\xff") << shown;
+        QTest::newRow("no byte UTF-8") << QByteArray("\xff\xfe\xff\xfe\xff") << shown;
         QTest::newRow("mark at the start") << QByteArray("\xef\xbb\xbfTake7") << QByteArray("take7");
         QTest::newRow("mark inside") << QByteArray("Take\xef\xbb\xbf_7") << shown;
         QTest::newRow("final sigma") << QByteArray("\xce\xa3\xce\xbf\xcf\x82")
