@@ -147,7 +147,7 @@ void sortForDisplay(const DirEntries& entries, std::vector<std::uint32_t>& picks
     const auto keyAndSort = [&](size_t begin, size_t end, std::unique_ptr<char[]>& block) {
         size_t room = 0;
         for (size_t i = begin; i < end; ++i)
-            room += size_t(entries.name(picks[i]).size()) * kKeyBytesPerNameByte;
+            room += size_t(entries.name(picks[i]).size() * kKeyBytesPerNameByte);
         block.reset(new char[room]);
         char* out = block.get();
         for (size_t i = begin; i < end; ++i) {
@@ -198,7 +198,7 @@ DirEntries visibleEntries(const Listing& listing, bool folders, QStringView patt
 
 std::string naturalSortKey(QByteArrayView nativeName)
 {
-    std::string key(size_t(nativeName.size()) * kKeyBytesPerNameByte, '\0');
+    std::string key(size_t(nativeName.size() * kKeyBytesPerNameByte), '\0');
     key.resize(size_t(writeSortKey(key.data(), nativeName) - key.data()));
     return key;
 }
