@@ -14,7 +14,8 @@
 namespace ambrel {
 
 // The lists' order is case-insensitive and numeric (take2 before take10) on the names'
-// display text, names that compare equal so ordered by their bytes.
+// characters, a replacement character standing for each byte that is not UTF-8; names that
+// compare equal so are ordered by their bytes.
 
 // The files (not folders) of a listing whose names match `pattern`, without hidden (dot)
 // files, in the lists' order, as a table that shares the listing's bytes: no string per name.
@@ -23,7 +24,7 @@ DirEntries matchingFileTable(const Listing& listing, QStringView pattern);
 // The subfolders of a listing, without hidden ones, in the lists' order.
 std::vector<QByteArray> visibleSubfolders(const Listing& listing);
 
-// A key whose plain byte order is the lists' order on the name's display text:
+// A key whose plain byte order is the lists' order on the name's characters:
 // case-insensitive, with runs of the digits 0-9 compared by their value.
 std::string naturalSortKey(QByteArrayView nativeName);
 
