@@ -37,35 +37,26 @@ FileListBox::FileListBox(std::shared_ptr<const FileSystem> fs, const QByteArray&
         if (index.isValid())
             emit dblClick();
     });
-    QString ignored;
-    showListing(startListing, &ignored);
+    showListing(startListing, nullptr);
 }
 
 bool FileListBox::setPath(const QByteArray& folder, const Listing& listing, QString* error)
 {
     m_path = folder;
-    QString reason;
-    const bool ok = showListing(listing, &reason);
-    if (!ok && error)
-        *error = reason;
-    return ok;
+    return showListing(listing, error);
 }
 
 bool FileListBox::setPattern(const QString& pattern, QString* error)
 {
     m_pattern = pattern;
-    QString reason;
-    const bool ok = showListing(m_fs->list(m_path), &reason);
-    if (!ok && error)
-        *error = reason;
-    return ok;
+    return showListing(m_fs->list(m_path), error);
 }
 
 bool FileListBox::showListing(const Listing& listing, QString* error)
 {
     m_relisting = true;
     const bool ok = listing.ok;
-    if (!ok)
+    if (!ok && error)
         *error = listing.error;
     m_model.setNames(ok ? matchingFileTable(listing, m_pattern) : DirEntries {});
     selectionModel()->clear();

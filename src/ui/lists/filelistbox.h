@@ -52,6 +52,8 @@ protected:
                                                          const QEvent* event = nullptr) const override;
 
 private:
+    // Shows the files of `listing` that match the pattern; false where the listing failed, its
+    // reason then in `error` where one is given.
     bool showListing(const Listing& listing, QString* error);
 
     std::shared_ptr<const FileSystem> m_fs;

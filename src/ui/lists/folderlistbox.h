@@ -18,11 +18,11 @@ class FolderIconSearch;
 class IndentDelegate;
 
 // The folder list. Opening an entry (double-click or Enter) moves Path there; the arrow
-// keys move among the entries. Assigning a
-// drive's mount point moves to that drive's current folder: the last one shown on it in this
-// run, or its root. Every successful move to another folder raises `change` before it
-// returns. An entry the user opens that cannot be listed raises `openFailed` with the
-// system's reason, and the list stays where it was: the window decides what to tell.
+// keys move among the entries. Assigning a drive's mount point moves to that drive's current
+// folder: the last one shown on it in this run, or its root. Every successful move to another
+// folder raises `change` before it returns. An entry the user opens that cannot be listed
+// raises `openFailed` with the system's reason, and the list stays where it was: the window
+// decides what to tell.
 class FolderListBox : public QListView
 {
     Q_OBJECT
