@@ -162,17 +162,20 @@ void sortForDisplay(const DirEntries& entries, std::vector<std::uint32_t>& picks
         }
         std::sort(items.get() + begin, items.get() + end, before);
     };
-    if (n < kTwoThreadsFrom) {
+    const size_t half = n < kTwoThreadsFrom ? n : n / 2;
+    if (half == n) {
         keyAndSort(0, n, keys[0]);
     } else {
-        const size_t middle = n / 2;
-        std::thread first(keyAndSort, 0, middle, std::ref(keys[0]));
-        keyAndSort(middle, n, keys[1]);
+        std::thread first(keyAndSort, 0, half, std::ref(keys[0]));
+        keyAndSort(half, n, keys[1]);
         first.join();
-        std::inplace_merge(items.get(), items.get() + middle, items.get() + n, before);
     }
-    for (size_t i = 0; i < n; ++i)
-        picks[i] = items[i].entry;
+    // The sorted halves merge straight into the picks, with no buffer between; where two
+    // compare equal, the first half's goes first.
+    size_t a = 0;
+    size_t b = half;
+    for (std::uint32_t& pick : picks)
+        pick = items[b != n && (a == half || before(items[b], items[a])) ? b++ : a++].entry;
 }
 
 // The visible entries of a listing, files matching `pattern` or subfolders, in the lists'
