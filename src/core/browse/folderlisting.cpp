@@ -3,6 +3,7 @@
 #include "core/browse/folderlisting.h"
 
 #include "core/browse/paths.h"
+#include "core/browse/utf8.h"
 #include "core/browse/wildcard.h"
 
 #include <QtEndian>
@@ -51,26 +52,6 @@ std::pair<char32_t, int> decodeUtf8(QByteArrayView text, qsizetype i)
     return { c, length };
 }
 
-void writeUtf8(char*& out, char32_t c)
-{
-    const auto put = [&out](unsigned v) { *out++ = static_cast<char>(v); };
-    if (c < 0x80) {
-        put(c);
-    } else if (c < 0x800) {
-        put(0xc0 | c >> 6);
-        put(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        put(0xe0 | c >> 12);
-        put(0x80 | (c >> 6 & 0x3f));
-        put(0x80 | (c & 0x3f));
-    } else {
-        put(0xf0 | c >> 18);
-        put(0x80 | (c >> 12 & 0x3f));
-        put(0x80 | (c >> 6 & 0x3f));
-        put(0x80 | (c & 0x3f));
-    }
-}
-
 // Writes the key of `text` at `out` and returns its end: its characters folded, in UTF-8
 // (whose byte order is the order of the code points), and each run of the digits 0-9 as '0',
 // the count of its significant digits, then those digits, so that runs compare by value.
@@ -96,7 +77,7 @@ char* writeKeyOfUtf8(char* out, QByteArrayView text)
             const auto [c, length] = decodeUtf8(text, i);
             if (length == 0)
                 return nullptr;
-            writeUtf8(out, QChar::toCaseFolded(c));
+            out = writeUtf8(out, QChar::toCaseFolded(c));
             i += length;
         }
     }

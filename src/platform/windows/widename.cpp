@@ -2,6 +2,8 @@
 
 #include "platform/windows/widename.h"
 
+#include "core/browse/utf8.h"
+
 namespace ambrel {
 
 namespace {
@@ -18,21 +20,8 @@ bool isLow(char16_t u)
 
 void appendCodePoint(QByteArray& out, char32_t c)
 {
-    if (c < 0x80) {
-        out.append(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.append(static_cast<char>(0xC0 | (c >> 6)));
-        out.append(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.append(static_cast<char>(0xE0 | (c >> 12)));
-        out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.append(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.append(static_cast<char>(0xF0 | (c >> 18)));
-        out.append(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.append(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    char bytes[4];
+    out.append(bytes, writeUtf8(bytes, c) - bytes);
 }
 
 void appendUnit(std::u16string& out, char32_t c)
