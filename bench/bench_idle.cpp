@@ -16,6 +16,7 @@
 // second. So each slice begins with a short lead-in that is not counted. Ratios are given over
 // the whole run and as the median and range of blocks of rounds, which shows how far to trust
 // them.
+#include "../tests/builtdecoder.h"
 #include "benchutil.h"
 #include "core/clock/clocktext.h"
 #include "core/playback/sdlsoundservice.h"
@@ -46,7 +47,7 @@ int child(int argc, char** argv, std::string_view mode)
     const bool program = mode == "ambrel" || mode == "quiet";
     const std::unique_ptr<QApplication> app
         = program ? std::make_unique<ambrel::Application>(argc, argv) : std::make_unique<QApplication>(argc, argv);
-    ambrel::SdlSoundService sound;
+    ambrel::SdlSoundService sound(withBuiltDecoder());
     std::unique_ptr<QMainWindow> window;
     QTimer empty;
     if (mode == "ambrel") {
@@ -212,7 +213,7 @@ int main(int argc, char** argv)
 
     // One tick in this process: the clock's timer event sent as the event loop sends it, to
     // the receiver and with the id the event loop has for the clock's timer.
-    ambrel::SdlSoundService sound;
+    ambrel::SdlSoundService sound(withBuiltDecoder());
     ambrel::MainForm form(ambrel::systemEnvironment(sound));
     form.showAtStart();
     QCoreApplication::processEvents();

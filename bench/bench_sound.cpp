@@ -4,6 +4,7 @@
 // time from play() to the first frame handed to the device (from idle, and replacing a sound
 // that plays, which waits for the fade), and resident memory while the 1 GiB file plays
 // against idle. SDL's disk driver writes to /dev/null at the real pace.
+#include "../tests/builtdecoder.h"
 #include "benchutil.h"
 #include "core/playback/sdlsoundservice.h"
 
@@ -80,7 +81,7 @@ int main()
     Waiter waiter;
     ambrel::SdlSoundService::Options options;
     options.onReport = [&](const ambrel::PlayReport& r) { waiter.add(r); };
-    ambrel::SdlSoundService service(options);
+    ambrel::SdlSoundService service(withBuiltDecoder(options));
     std::uint64_t id = 0;
 
     // Open the device once, so the figures below are of playing, not of the first open.

@@ -5,6 +5,7 @@
 // kStarts starts each. On a loaded machine one run's ratio is not to be trusted alone: compare
 // the medians of several runs. Each pair's own ratio is printed too (its median and
 // quartiles), which a load that changes during the run moves less.
+#include "../tests/builtdecoder.h"
 #include "benchutil.h"
 #include "core/playback/sdlsoundservice.h"
 #include "ui/app/application.h"
@@ -29,7 +30,7 @@ int child(int argc, char** argv, bool full)
     std::unique_ptr<ambrel::SdlSoundService> sound;
     std::unique_ptr<QMainWindow> window;
     if (full) {
-        sound = std::make_unique<ambrel::SdlSoundService>();
+        sound = std::make_unique<ambrel::SdlSoundService>(withBuiltDecoder());
         auto form = std::make_unique<ambrel::MainForm>(ambrel::systemEnvironment(*sound));
         form->showAtStart();
         window = std::move(form);

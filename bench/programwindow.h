@@ -5,13 +5,14 @@
 // The program's main window as the program runs it (the real file system, volumes, clock
 // and sound service), starting in a folder of the benchmark's choosing.
 
+#include "../tests/builtdecoder.h"
 #include "core/playback/sdlsoundservice.h"
 #include "ui/app/mainform.h"
 
 namespace bench {
 
 struct ProgramWindow {
-    ambrel::SdlSoundService sound;
+    ambrel::SdlSoundService sound { withBuiltDecoder() };
     ambrel::MainForm window;
 
     explicit ProgramWindow(const QByteArray& startFolder)

@@ -3,6 +3,8 @@
 # The layers, as the folders of src/ draw them:
 #  - core/ and platform/ are the core library, ui/ the window library, main.cpp the program,
 #    and the CMake lists agree: every file of ui/ is the window library's, no other is;
+#  - decoder/ and each platform's helperchannel.cpp are the decoder helper: no Qt, nothing of
+#    the program's; of decoder/ the program includes the protocol alone;
 #  - nothing in the core library includes a widget header or anything from ui/;
 #  - nothing in ui/toolkit/ includes from the rest of ui/, and nothing in ui/lists/ or
 #    ui/info/ includes from ui/app/.
@@ -37,6 +39,7 @@ fail() {
 while IFS= read -r -d '' file; do
     rel="${file#"$src"/}"
     case "$rel" in
+    decoder/* | platform/*/helperchannel.cpp) layer=decoder ;;
     core/* | platform/*) layer=core ;;
     ui/*) layer=ui ;;
     main.cpp) layer=program ;;
@@ -64,6 +67,12 @@ while IFS= read -r -d '' file; do
             if [ "$layer" = core ] && [[ "$trel" == ui/* ]]; then
                 fail "$rel is in the core library but includes $name, which is the window library's"
             fi
+            if [ "$layer" = decoder ] && [[ "$trel" != decoder/* ]]; then
+                fail "$rel is in the decoder helper but includes $name, which is the program's"
+            fi
+            if [ "$layer" != decoder ] && [[ "$trel" == decoder/* && "$trel" != decoder/protocol.h ]]; then
+                fail "$rel is the program's but includes $name, which is the decoder helper's"
+            fi
             case "$rel" in
             ui/toolkit/*)
                 [[ "$trel" == ui/* && "$trel" != ui/toolkit/* ]] && fail "$rel is in the toolkit but includes $name"
@@ -76,6 +85,9 @@ while IFS= read -r -d '' file; do
             name="${BASH_REMATCH[1]}"
             if [ "$layer" = core ] && { [[ "$name" == QtWidgets || "$name" == QtWidgets/* ]] || [ -f "$widgets_dir/$name" ]; }; then
                 fail "$rel is in the core library but includes the widget header <$name>"
+            fi
+            if [ "$layer" = decoder ] && [[ "$name" == Q* ]]; then
+                fail "$rel is in the decoder helper but includes the Qt header <$name>"
             fi
         fi
     done <"$file"

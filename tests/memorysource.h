@@ -2,7 +2,9 @@
 
 #pragma once
 
-#include "core/playback/decoder.h"
+#include "decoder/decoder.h"
+
+#include <QString>
 
 #include <algorithm>
 #include <cstdio>
@@ -51,5 +53,8 @@ private:
 
 inline std::unique_ptr<ambrel::Decoder> decodeMemory(const void* data, std::size_t size, QString* error)
 {
-    return ambrel::Decoder::open(std::make_unique<MemorySource>(data, size), error);
+    std::string why;
+    auto decoder = ambrel::Decoder::open(std::make_unique<MemorySource>(data, size), &why);
+    *error = QString::fromStdString(why);
+    return decoder;
 }

@@ -2,7 +2,8 @@
 
 #include "soundfixtures.h"
 
-#include "core/playback/decoder.h"
+#include "core/playback/decodestream.h"
+#include "decoder/decoder.h"
 
 #include <QFile>
 #include <QtGlobal>

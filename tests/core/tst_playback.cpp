@@ -2,11 +2,13 @@
 
 // Playback: the path rule, the mix-down, the ring, the mixer's rules, the decoder's checks,
 // and the real sound service on SDL's disk driver, whose output file is compared with a direct decode.
-#include "core/playback/decoder.h"
+#include "builtdecoder.h"
+#include "core/playback/decodestream.h"
 #include "core/playback/framering.h"
 #include "core/playback/mixer.h"
 #include "core/playback/playpath.h"
 #include "core/playback/sdlsoundservice.h"
+#include "core/playback/soundfile.h"
 #include "memorysource.h"
 #include "soundfixtures.h"
 
@@ -43,6 +45,7 @@ SdlSoundService::Options diskOptions(Reports& reports)
     SdlSoundService::Options o;
     o.deviceRate = kDeviceRate;
     o.onReport = reports.sink();
+    o.decoderProgram = AMBREL_DECODER;
     return o;
 }
 
@@ -197,11 +200,11 @@ public:
         std::unique_lock lock(m_state->mutex);
         m_state->changed.wait_for(lock, 10s, [&] { return m_state->waiting == 0; });
     }
-    std::function<std::unique_ptr<Decoder>(const QByteArray&, QString*)> opener() const
+    SdlSoundService::Options::OpenFile opener() const
     {
-        return [state = m_state](const QByteArray& path, QString* error) -> std::unique_ptr<Decoder> {
+        return [state = m_state](const QByteArray& path, QString* error) -> SoundFile {
             if (!path.contains("stuck"))
-                return Decoder::openFile(path, error);
+                return openSoundFile(path, error);
             std::unique_lock lock(state->mutex);
             ++state->entered;
             ++state->waiting;
@@ -215,10 +218,10 @@ public:
             state->changed.notify_all();
             if (through()) {
                 lock.unlock();
-                return Decoder::openFile(path, error);
+                return openSoundFile(path, error);
             }
             *error = QStringLiteral("the share went away");
-            return nullptr;
+            return {};
         };
     }
     // Lets the stuck opens of paths ending in `name` through, now and later.
@@ -583,6 +586,7 @@ private slots:
         std::int64_t total = 0, n = 0;
         while ((n = d->readStereo(out.data(), 4096)) > 0 && total < 1'000'000) {
             total += n;
+            boundSamples(out.data(), size_t(n) * 2); // as the program takes them
             for (std::int64_t i = 0; i < n * 2; ++i)
                 QVERIFY2(std::isfinite(out[size_t(i)]) && std::fabs(out[size_t(i)]) <= 1.0f,
                          qPrintable(QString::number(out[size_t(i)])));
@@ -641,14 +645,10 @@ private slots:
         const std::vector<float> expected = fixtures::decodedStereo(path);
         QVERIFY(!expected.empty());
 
+        // Through the helper, as the program hears it.
         QString error;
-        const auto d = Decoder::openFile(path, &error);
-        QVERIFY2(d, qPrintable(error));
-        std::vector<float> got;
-        std::vector<float> chunk(2 * 4096);
-        for (std::int64_t n = 0; (n = d->readStereo(chunk.data(), 4096)) > 0;)
-            got.insert(got.end(), chunk.begin(), chunk.begin() + n * 2);
-        QCOMPARE(d->readStereo(chunk.data(), 4096), std::int64_t(0));
+        const std::vector<float> got = decodeThroughHelper(path, &error);
+        QVERIFY2(!got.empty(), qPrintable(error));
         QCOMPARE(got.size(), expected.size());
         QVERIFY(got == expected);
         const auto played = std::int64_t(got.size() / 2);
@@ -661,14 +661,14 @@ private slots:
     void fileChecks()
     {
         QString error;
-        QVERIFY(!Decoder::openFile(folder(), &error));
+        QVERIFY(!openSoundFile(folder(), &error).isOpen());
         QCOMPARE(error, QStringLiteral("not a regular file"));
-        QVERIFY(!Decoder::openFile(file("missing.wav"), &error));
+        QVERIFY(!openSoundFile(file("missing.wav"), &error).isOpen());
 #ifndef _WIN32
         // Windows' pipes and devices: tst_windows.
         const QByteArray fifo = file("fifo.wav");
         QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
-        QVERIFY(!Decoder::openFile(fifo, &error)); // refused at once, not hung
+        QVERIFY(!openSoundFile(fifo, &error).isOpen()); // refused at once, not hung
 #endif
     }
 
@@ -721,8 +721,8 @@ private slots:
         compareSound(fixtures::readRaw(m_raw), expected, tolerance);
     }
 
-    // Float files can hold anything: what leaves the decoder, and what reaches the device
-    // after the rate conversion, is finite and within full scale.
+    // Float files can hold anything: what the program takes from the decoder, and what
+    // reaches the device after the rate conversion, is finite and within full scale.
     void samplesAreBounded_data()
     {
         QTest::addColumn<float>("value");
@@ -743,10 +743,8 @@ private slots:
         const auto signal = [=](std::int64_t i, int) { return i >= 100 && i < 300 ? value : 0.25f; };
         QVERIFY(fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100, 4410, signal));
         QString error;
-        const auto d = Decoder::openFile(path, &error);
-        QVERIFY2(d, qPrintable(error));
-        std::vector<float> out(2 * 4410);
-        QCOMPARE(d->readStereo(out.data(), 4410), std::int64_t(4410));
+        const std::vector<float> out = decodeThroughHelper(path, &error);
+        QCOMPARE(out.size(), size_t(2 * 4410));
         for (std::int64_t i = 0; i < 4410; ++i) {
             const float want = i >= 100 && i < 300 ? decoded : 0.25f;
             QCOMPARE(out[size_t(2 * i)], want);

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 
-// libFuzzer harness over the sound service's open-and-decode path: whatever the bytes, the
-// decoder either refuses them or yields bounded, finite stereo samples, and the rate
-// converter takes what it yields.
+// libFuzzer harness over the decoder helper's open-and-decode path and what the program makes
+// of its frames: whatever the bytes, the decoder either refuses them or yields at most the
+// frames asked for, which the program's bound makes finite and within full scale, and the
+// rate converter takes them.
 #include "../memorysource.h"
+#include "core/playback/decodestream.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -31,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         if (n > 1024)
             std::abort();
+        ambrel::boundSamples(buffer.data(), static_cast<size_t>(n) * 2);
         for (std::int64_t i = 0; i < n * 2; ++i) {
             if (!std::isfinite(buffer[static_cast<size_t>(i)]) || std::fabs(buffer[static_cast<size_t>(i)]) > 1.0f)
                 std::abort();

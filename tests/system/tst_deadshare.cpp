@@ -4,6 +4,7 @@
 // hard-mounted share whose server went away looks to the program): the sound service goes
 // on playing other files, and the program ends at once when its window closes, with the
 // open still stuck.
+#include "builtdecoder.h"
 #include "childoutput.h"
 #include "core/playback/sdlsoundservice.h"
 #include "soundfixtures.h"
@@ -167,7 +168,7 @@ private slots:
         Reports reports;
         SdlSoundService::Options options;
         options.onReport = reports.sink();
-        auto service = std::make_unique<SdlSoundService>(options);
+        auto service = std::make_unique<SdlSoundService>(withBuiltDecoder(options));
         // On a failure, the server goes first: an open it holds could hold the service's end.
         const auto serverFirst = qScopeGuard([&] {
             if (service)
@@ -232,7 +233,7 @@ private slots:
         if (mount.isEmpty())
             QSKIP("run by programEndsWithAnOpenStuck");
         QVERIFY(QDir::setCurrent(mount));
-        SdlSoundService sound;
+        SdlSoundService sound(withBuiltDecoder());
         MainForm w(systemEnvironment(sound));
         w.show();
         const QModelIndexList hits = w.File1->model()->match(w.File1->model()->index(0, 0), Qt::DisplayRole,

@@ -3,6 +3,7 @@
 // The real sound service through a real sound server: a private PulseAudio with a null
 // sink, whose monitor is recorded with parec while two sounds are played; the server gone
 // away while a sound plays; and the server stopped, which must not keep the program alive.
+#include "builtdecoder.h"
 #include "childoutput.h"
 #include "core/playback/sdlsoundservice.h"
 #include "privatepulse.h"
@@ -62,7 +63,7 @@ private slots:
         };
         QElapsedTimer between;
         {
-            SdlSoundService service(options);
+            SdlSoundService service(withBuiltDecoder(options));
             QCOMPARE(service.play(marker.constData(), SND_ASYNC), 1u);
             between.start();
             QThread::msleep(700);
@@ -108,7 +109,7 @@ private slots:
         SdlSoundService::Options options;
         options.onReport = reports.sink();
         qputenv("SDL_AUDIODRIVER", "pulseaudio");
-        SdlSoundService service(options);
+        SdlSoundService service(withBuiltDecoder(options));
         {
             PrivatePulse first;
             QString why;
@@ -181,7 +182,7 @@ private slots:
             fixtures::Reports reports;
             SdlSoundService::Options options;
             options.onReport = reports.sink();
-            SdlSoundService sound(options);
+            SdlSoundService sound(withBuiltDecoder(options));
             MainForm w(systemEnvironment(sound));
             w.show();
             const QModelIndexList hits = w.File1->model()->match(w.File1->model()->index(0, 0), Qt::DisplayRole,

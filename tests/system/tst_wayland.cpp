@@ -3,6 +3,7 @@
 // The program as a native Wayland client: a private headless weston, a private PulseAudio
 // with a null sink recorded by parec, and the main window with the real environment in a
 // child process of this test, which reports what Qt tells it from inside.
+#include "builtdecoder.h"
 #include "core/playback/sdlsoundservice.h"
 #include "privatepulse.h"
 #include "privateweston.h"
@@ -70,7 +71,7 @@ int runWindow(int argc, char** argv)
 {
     Application app(argc, argv);
     std::printf("platform=%s\n", qPrintable(QGuiApplication::platformName()));
-    SdlSoundService sound;
+    SdlSoundService sound { withBuiltDecoder() };
     MainForm w(systemEnvironment(sound));
     w.showAtStart();
     std::printf("exposed=%d\n", QTest::qWaitForWindowExposed(&w, 10000) ? 1 : 0);

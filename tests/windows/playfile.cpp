@@ -4,6 +4,7 @@
 // test under Wine:  ambrel_playfile sdl|winmm SECONDS PATH...
 // Each path (wide, as the system gives it) goes to play() as the program's WTF-8, then the
 // tool waits SECONDS before the next. It prints each call's result.
+#include "builtdecoder.h"
 #include "core/playback/sdlsoundservice.h"
 #include "platform/windows/winapi.h"
 #include "platform/windows/winmmsoundservice.h"
@@ -26,7 +27,7 @@ int main()
     const std::wstring kind = argv[1];
     std::unique_ptr<ambrel::SoundService> service;
     if (kind == L"sdl")
-        service = std::make_unique<ambrel::SdlSoundService>();
+        service = std::make_unique<ambrel::SdlSoundService>(withBuiltDecoder());
     else if (kind == L"winmm")
         service = std::make_unique<ambrel::WinmmSoundService>();
     else

@@ -2,8 +2,11 @@
 
 #include "core/playback/sdlsoundservice.h"
 
-#include "core/playback/decoder.h"
+#include "core/playback/decoderpool.h"
 #include "core/playback/mixer.h"
+#include "core/playback/playsource.h"
+#include "core/playback/sdldevice.h"
+#include "core/playback/voice.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -22,173 +25,15 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr std::size_t kRingFrames = 1 << 16; // about 1.4 s at 48 kHz
 constexpr std::size_t kHeadStartFrames = 8192; // about 170 ms at 48 kHz
-constexpr std::int64_t kDecodeFrames = 1024;
+constexpr std::size_t kDecodeFrames = 1024;
 constexpr std::size_t kTransferFrames = 4096;
 constexpr auto kFeedInterval = std::chrono::milliseconds(5);
-constexpr std::size_t kSourceFrames = 1 << 15; // decoded, at the file's rate
-
-// A doorbell the worker waits at: play requests and the sources below ring it. A source
-// keeps its own share of it, so it may outlive the service.
-struct Doorbell {
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool sourceRang = false; // under `mutex`
-};
-
-// Opens and decodes one request's file on a thread of its own. Opening or reading a file
-// on a share whose server went away can block for ever; then only this thread waits. The
-// worker abandons a source it no longer wants and never waits for one: the thread ends
-// once its call comes back, if it ever does, and holds nothing of the service but this
-// object and the doorbell.
-class Source
-{
-public:
-    enum class State { Opening, Ready, Failed };
-
-    // Starts the thread: it opens `path` and decodes a head start for the device's rate,
-    // then rings the bell, and goes on decoding as the worker takes the frames.
-    static std::shared_ptr<Source> start(QByteArray path, const SdlSoundService::Options& options,
-                                         std::shared_ptr<Doorbell> bell)
-    {
-        auto source = std::shared_ptr<Source>(new Source);
-        std::thread([source, path = std::move(path), open = options.openFile, deviceRate = options.deviceRate,
-                     bell = std::move(bell)] {
-            source->run(path, open, deviceRate, *bell);
-        }).detach();
-        return source;
-    }
-
-    State state(QString* error, int* sampleRate)
-    {
-        std::lock_guard lock(m_mutex);
-        *error = m_error;
-        *sampleRate = m_sampleRate;
-        return m_state;
-    }
-
-    // Decoded stereo frames at the file's rate; never blocks. `ended` is set when there are
-    // no more to come.
-    std::size_t read(float* frames, std::size_t count, bool* ended)
-    {
-        const bool done = m_ended.load(std::memory_order_acquire);
-        const std::size_t got = m_decoded.read(frames, count);
-        *ended = done && m_decoded.readable() == 0;
-        if (got > 0) {
-            std::lock_guard lock(m_mutex);
-            m_room.notify_one();
-        }
-        return got;
-    }
-
-    void abandon()
-    {
-        std::lock_guard lock(m_mutex);
-        m_abandoned = true;
-        m_room.notify_one();
-    }
-
-private:
-    Source() = default;
-
-    void run(const QByteArray& path, const SdlSoundService::Options::OpenFile& open, int deviceRate, Doorbell& bell)
-    {
-        QString error;
-        std::unique_ptr<Decoder> decoder = open(path, &error);
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_abandoned)
-                return;
-            if (!decoder) {
-                m_state = State::Failed;
-                m_error = error;
-            } else {
-                m_sampleRate = decoder->sampleRate();
-            }
-        }
-        if (!decoder) {
-            ring(bell);
-            return;
-        }
-        // Enough for the head start at the device's rate, if the ring holds that much.
-        const std::size_t ready = std::min(m_decoded.capacity() - kDecodeFrames,
-                                           static_cast<std::size_t>(static_cast<std::int64_t>(kHeadStartFrames)
-                                                                    * m_sampleRate / std::max(1, deviceRate))
-                                               + kDecodeFrames);
-        std::vector<float> buffer(kDecodeFrames * 2);
-        bool announced = false;
-        for (;;) {
-            {
-                std::unique_lock lock(m_mutex);
-                m_room.wait(lock, [&] { return m_abandoned || m_decoded.writable() >= kDecodeFrames; });
-                if (m_abandoned)
-                    return;
-            }
-            const std::int64_t n = decoder->readStereo(buffer.data(), kDecodeFrames);
-            if (n > 0)
-                m_decoded.write(buffer.data(), static_cast<std::size_t>(n));
-            else
-                m_ended.store(true, std::memory_order_release);
-            if (!announced && (n <= 0 || m_decoded.readable() >= ready)) {
-                {
-                    std::lock_guard lock(m_mutex);
-                    m_state = State::Ready;
-                }
-                ring(bell);
-                announced = true;
-            }
-            if (n <= 0)
-                return;
-        }
-    }
-
-    static void ring(Doorbell& bell)
-    {
-        {
-            std::lock_guard lock(bell.mutex);
-            bell.sourceRang = true;
-        }
-        bell.wake.notify_all();
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_room;
-    State m_state = State::Opening;
-    QString m_error;
-    int m_sampleRate = 0;
-    bool m_abandoned = false;
-    FrameRing m_decoded { kSourceFrames }; // the thread writes, the worker reads
-    std::atomic<bool> m_ended { false };
-};
-
-// One play request from the moment its sound is handed to the mixer: the worker's rate
-// converter and its source, and the ring and flags it shares with the mixer.
-struct Voice final : MixerVoice {
-    Voice(PlayRequest r, std::shared_ptr<Source> s)
-        : MixerVoice(kRingFrames)
-        , request(std::move(r))
-        , source(std::move(s))
-    {
-    }
-    ~Voice() override
-    {
-        if (stream)
-            SDL_FreeAudioStream(stream);
-        source->abandon();
-    }
-
-    PlayRequest request;
-    std::shared_ptr<Source> source;
-    SDL_AudioStream* stream = nullptr;
-    bool inputDone = false; // the source has given its last frame
-    bool startReported = false;
-};
 
 // A request whose file is being opened, before its sound is handed to the mixer.
 struct Opening {
     PlayRequest request;
-    std::shared_ptr<Source> source;
+    std::shared_ptr<PlaySource> source;
 };
 
 // How long the service's end waits for the worker to close the device. A sound server that
@@ -226,22 +71,21 @@ struct SdlSoundService::Impl {
     std::mutex reportMutex;
     bool silenced = false;
 
-    // The worker's alone.
-    SDL_AudioDeviceID device = 0;
-    SDL_AudioSpec have {};
-    bool audioInitialised = false;
-    std::vector<Voice*> live; // handed to the callback, not yet reaped
+    // The worker's alone (the pool is shared with the sources' threads).
+    std::shared_ptr<DecoderPool> decoders;
+    PlaySource::Setup sourceSetup;
+    std::vector<std::unique_ptr<Voice>> live; // handed to the callback, not yet reaped
     std::optional<Opening> opening;
     // What plays waits for a newer request's file since this request time; no value when
     // nothing waits.
     std::optional<SteadyClock::time_point> waitingSince;
     SteadyClock::time_point lastActive = SteadyClock::now();
-    std::vector<float> decodeBuffer = std::vector<float>(kDecodeFrames * 2);
-    std::vector<float> transferBuffer = std::vector<float>(kTransferFrames * 2);
+    Voice::Buffers buffers { std::vector<float>(kDecodeFrames * 2), std::vector<float>(kTransferFrames * 2) };
 
     // The callback's; the worker reaches it only under the device lock or with the device
     // closed.
     Mixer mixer;
+    SdlDevice device { mixer };
 
     std::thread worker;
 
@@ -253,101 +97,72 @@ struct SdlSoundService::Impl {
             options.onReport(PlayReport { request, outcome, detail, when });
     }
 
-    static void SDLCALL callback(void* user, Uint8* bytes, int length)
+    // Takes `v` back from the live list: the mixer no longer holds it.
+    std::unique_ptr<Voice> takeLive(const MixerVoice* v)
     {
-        static_cast<Impl*>(user)->mixer.mix(reinterpret_cast<float*>(bytes),
-                                            length / static_cast<int>(2 * sizeof(float)), SteadyClock::now());
+        const auto it = std::find_if(live.begin(), live.end(), [&](const auto& l) { return l.get() == v; });
+        if (it == live.end())
+            return nullptr;
+        std::unique_ptr<Voice> owned = std::move(*it);
+        live.erase(it);
+        return owned;
     }
 
-    bool ensureDevice(QString* error)
+    // The final report of a voice the mixer let go: a helper's fault is said as such.
+    void reportEnd(Voice& v, PlayOutcome outcome)
     {
-        if (device)
-            return true;
-        if (!audioInitialised) {
-            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-            SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Ambrel");
-            SDL_SetHint(SDL_HINT_APP_NAME, "Ambrel");
-            SDL_SetMainReady();
-            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-                *error = QString::fromUtf8(SDL_GetError());
-                return false;
-            }
-            audioInitialised = true;
-        }
-        SDL_AudioSpec want {};
-        want.freq = options.deviceRate;
-        want.format = AUDIO_F32SYS;
-        want.channels = 2;
-        want.samples = static_cast<Uint16>(options.bufferFrames);
-        want.callback = &Impl::callback;
-        want.userdata = this;
-        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-        if (!device) {
-            *error = QString::fromUtf8(SDL_GetError());
-            // Let the next attempt start from scratch, so a server that starts later is found.
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            audioInitialised = false;
-            return false;
-        }
-        mixer.setFadeLength(static_cast<int>(have.freq * options.fade.count() / 1000));
-        openedRate.store(have.freq);
-        SDL_PauseAudioDevice(device, 0);
-        return true;
+        reportStart(v);
+        const QString fault = v.source().fault();
+        if (!fault.isEmpty() && outcome == PlayOutcome::Finished)
+            report(v.request, PlayOutcome::NotPlayable, fault);
+        else
+            report(v.request, outcome);
     }
 
     void shutDevice(PlayOutcome reasonForLive)
     {
-        if (device) {
-            SDL_CloseAudioDevice(device);
-            device = 0;
+        if (device.isOpen()) {
+            device.close();
             openedRate.store(0);
         }
         // The callback no longer runs: everything it held is ours now.
         reap();
-        std::vector<Voice*> orphans = live;
+        std::vector<std::unique_ptr<Voice>> orphans = std::move(live);
         live.clear();
-        for (Voice* v : orphans) {
-            reportStart(*v);
-            report(v->request, reasonForLive);
-            delete v;
-        }
+        for (const auto& v : orphans)
+            reportEnd(*v, reasonForLive);
         mixer.clear();
         waitingSince.reset();
-        if (audioInitialised) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            audioInitialised = false;
-        }
     }
 
     // Hands `v` (or silence, for nullptr) to the callback, which fades out what plays.
-    void swapTo(Voice* v)
+    void swapTo(std::unique_ptr<Voice> v)
     {
-        SDL_LockAudioDevice(device);
-        auto* dropped = static_cast<Voice*>(mixer.replace(v));
-        SDL_UnlockAudioDevice(device);
+        MixerVoice* dropped = nullptr;
+        {
+            SdlDevice::Lock lock(device);
+            dropped = mixer.replace(v.get());
+        }
         if (dropped) {
-            live.erase(std::remove(live.begin(), live.end(), dropped), live.end());
-            report(dropped->request, PlayOutcome::Replaced);
-            delete dropped;
+            const std::unique_ptr<Voice> owned = takeLive(dropped);
+            report(owned->request, PlayOutcome::Replaced);
         }
         if (v)
-            live.push_back(v);
+            live.push_back(std::move(v));
     }
 
     void reap()
     {
-        if (device)
-            SDL_LockAudioDevice(device);
-        MixerVoice* list = mixer.takeRetired();
-        if (device)
-            SDL_UnlockAudioDevice(device);
+        MixerVoice* list = nullptr;
+        {
+            SdlDevice::Lock lock(device);
+            list = mixer.takeRetired();
+        }
         while (list) {
-            auto* v = static_cast<Voice*>(list);
-            list = v->nextRetired;
-            live.erase(std::remove(live.begin(), live.end(), v), live.end());
-            reportStart(*v);
-            report(v->request, v->endReason);
-            delete v;
+            MixerVoice* next = list->nextRetired;
+            const std::unique_ptr<Voice> v = takeLive(list);
+            reportEnd(*v, list->endReason);
+            list = next;
         }
     }
 
@@ -359,56 +174,16 @@ struct SdlSoundService::Impl {
         report(v.request, PlayOutcome::Started, {}, v.firstFrame);
     }
 
-    // Moves decoded, converted frames into the voice's ring while there is room, until the
-    // ring holds at least `target` frames.
-    void feed(Voice& v, std::size_t target = kRingFrames)
-    {
-        while (!v.decodeDone.load(std::memory_order_relaxed) && v.ring.readable() < target) {
-            const int available = SDL_AudioStreamAvailable(v.stream);
-            if (available > 0) {
-                const std::size_t room = std::min(v.ring.writable(), kTransferFrames);
-                if (room == 0)
-                    return;
-                const int bytes = static_cast<int>(
-                    std::min<std::size_t>(static_cast<std::size_t>(available), room * 2 * sizeof(float)));
-                const int got = SDL_AudioStreamGet(v.stream, transferBuffer.data(), bytes);
-                if (got <= 0)
-                    return;
-                const std::size_t frames = static_cast<std::size_t>(got) / (2 * sizeof(float));
-                // The rate converter can overshoot full scale a little.
-                boundSamples(transferBuffer.data(), frames * 2);
-                v.ring.write(transferBuffer.data(), frames);
-                continue;
-            }
-            if (v.inputDone) {
-                v.decodeDone.store(true, std::memory_order_release);
-                return;
-            }
-            if (v.ring.writable() == 0)
-                return;
-            bool ended = false;
-            const std::size_t n = v.source->read(decodeBuffer.data(), kDecodeFrames, &ended);
-            if (n > 0) {
-                SDL_AudioStreamPut(v.stream, decodeBuffer.data(), static_cast<int>(n * 2 * sizeof(float)));
-            } else if (ended) {
-                SDL_AudioStreamFlush(v.stream);
-                v.inputDone = true;
-            } else {
-                return; // the file is slow: the source has nothing yet
-            }
-        }
-    }
-
     void handle(PlayRequest request)
     {
         // Whatever becomes of the new request, what plays now ends once its file is open
         // (or has failed, or the wait is over), so that one sound follows the other without
         // a gap. An older request whose file is still being opened ends now, unheard.
         // (`live` is the worker's own record of what the callback holds.)
-        if (device && !live.empty() && !waitingSince)
+        if (device.isOpen() && !live.empty() && !waitingSince)
             waitingSince = request.requested;
         endOpening(PlayOutcome::Replaced);
-        std::shared_ptr<Source> source = Source::start(request.path, options, bell);
+        std::shared_ptr<PlaySource> source = PlaySource::start(request.path, sourceSetup, bell);
         opening = Opening { std::move(request), std::move(source) };
     }
 
@@ -428,7 +203,7 @@ struct SdlSoundService::Impl {
         if (!waitingSince)
             return;
         waitingSince.reset();
-        if (device && !live.empty())
+        if (device.isOpen() && !live.empty())
             swapTo(nullptr);
     }
 
@@ -443,39 +218,40 @@ struct SdlSoundService::Impl {
         QString error;
         int rate = 0;
         switch (opening->source->state(&error, &rate)) {
-        case Source::State::Opening:
+        case PlaySource::State::Opening:
             if (waitingSince && SteadyClock::now() - *waitingSince >= options.replaceWait)
                 endWaiting();
             return;
-        case Source::State::Failed:
+        case PlaySource::State::Failed:
             endWaiting();
             report(opening->request, PlayOutcome::NotPlayable, error);
             opening.reset();
             return;
-        case Source::State::Ready: break;
+        case PlaySource::State::Ready: break;
         }
         Opening opened = std::move(*opening);
         opening.reset();
-        if (!ensureDevice(&error)) {
+        if (!device.open(options.deviceRate, options.bufferFrames, static_cast<int>(options.fade.count()), &error)) {
             noDevice.store(true);
             opened.source->abandon();
             report(opened.request, PlayOutcome::NoDevice, error);
             return;
         }
+        openedRate.store(device.rate());
         noDevice.store(false);
-        auto* v = new Voice(std::move(opened.request), std::move(opened.source));
-        v->stream = SDL_NewAudioStream(AUDIO_F32SYS, 2, rate, have.format, have.channels, have.freq);
-        if (!v->stream) {
+        PlayRequest request = opened.request;
+        std::unique_ptr<Voice> v
+            = Voice::make(std::move(opened.request), std::move(opened.source), rate, device.rate(), &error);
+        if (!v) {
             endWaiting();
-            report(v->request, PlayOutcome::NotPlayable, QString::fromUtf8(SDL_GetError()));
-            delete v;
+            report(request, PlayOutcome::NotPlayable, error);
             return;
         }
         // A head start before the callback sees it: a short sound is then whole in the ring,
         // and a long one has far more than the worker needs to keep ahead.
-        feed(*v, kHeadStartFrames);
+        v->feed(buffers, kHeadStartFrames);
         waitingSince.reset();
-        swapTo(v);
+        swapTo(std::move(v));
     }
 
     // Under `mutex`: what play() has handed over since the last look.
@@ -503,6 +279,8 @@ struct SdlSoundService::Impl {
 
     void run()
     {
+        // The first play's helper, started before anyone asks for it.
+        decoders->refill();
         for (;;) {
             std::optional<PlayRequest> next;
             std::vector<PlayRequest> dropped;
@@ -510,8 +288,9 @@ struct SdlSoundService::Impl {
             {
                 std::unique_lock lock(mutex);
                 workerBusy = !live.empty() || opening;
-                const auto wait = live.empty() ? (device ? options.idleClose : std::chrono::milliseconds(60000))
-                                               : std::chrono::milliseconds(kFeedInterval);
+                const auto wait = live.empty()
+                    ? (device.isOpen() ? options.idleClose : std::chrono::milliseconds(60000))
+                    : std::chrono::milliseconds(kFeedInterval);
                 wake.wait_for(lock, wait, [&] { return stop || pending || closeRequested || bell->sourceRang; });
                 if (stop)
                     break;
@@ -530,17 +309,17 @@ struct SdlSoundService::Impl {
                 answerClose(false);
                 continue;
             }
-            if (device && SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED)
+            if (device.lost())
                 shutDevice(PlayOutcome::DeviceLost);
             reap();
-            for (Voice* v : live) {
-                feed(*v);
+            for (const auto& v : live) {
+                v->feed(buffers);
                 reportStart(*v);
             }
             const auto now = SteadyClock::now();
             if (!live.empty() || asked)
                 lastActive = now;
-            else if (device && now - lastActive >= options.idleClose)
+            else if (device.isOpen() && now - lastActive >= options.idleClose)
                 shutDevice(PlayOutcome::Stopped);
         }
         // The end: whatever was asked for and has not ended ends now, without waiting for
@@ -558,6 +337,7 @@ struct SdlSoundService::Impl {
             reportSuperseded(dropped, PlayOutcome::Stopped);
         }
         shutDevice(PlayOutcome::Stopped);
+        decoders->drain();
         // SDL keeps per-thread error text that only it frees, and this is not its thread.
         SDL_TLSCleanup();
         answerClose(true);
@@ -573,6 +353,9 @@ SdlSoundService::SdlSoundService(Options options)
     : d(std::make_shared<Impl>())
 {
     d->options = std::move(options);
+    d->decoders = std::make_shared<DecoderPool>(d->options.decoderProgram);
+    d->sourceSetup = PlaySource::Setup { d->options.openFile, d->decoders, d->options.stallLimit, d->options.deviceRate,
+                                         kHeadStartFrames };
     d->worker = std::thread([impl = d] { impl->run(); });
 }
 

@@ -2,8 +2,9 @@
 
 #pragma once
 
-#include "core/playback/decoder.h"
+#include "core/playback/decoderprocess.h"
 #include "core/playback/playreport.h"
+#include "core/playback/soundfile.h"
 #include "core/playback/soundservice.h"
 
 #include <QByteArray>
@@ -16,18 +17,19 @@
 
 namespace ambrel {
 
-// The sound service on SDL2 audio and libsndfile. play() only hands the path to the
-// service's worker thread. The file is opened and decoded on a thread of the request's own,
-// so that a file system that never answers holds nothing else: the worker converts the
-// decoded frames to the device's rate and streams them through a small ring into SDL's audio
-// callback; memory stays constant whatever the file's length. A new play lets the sound that
-// is playing go on until the new file is open and ready, then fades it out (`fade`) straight
-// into the new sound; a new file that cannot be played ends it then, and one that takes
-// longer than `replaceWait` to open ends it at that bound. Every request gets exactly one
-// final report, after its Started if it has one. The device is opened at the first play,
-// kept open while sounds come and closed after an idle time, so that a sound server that
-// restarts or starts later is found again. The service's end never waits long for the sound
-// output, so that a program whose sound server hangs still ends.
+// The sound service on SDL2 audio, with every file decoded by a confined helper process
+// (libsndfile's, see decoderprocess.h), never in the program. play() only hands the path to the
+// service's worker thread. The file is opened on a thread of the request's own, so that a file
+// system that never answers holds nothing else, and handed to a helper started ahead of need;
+// the worker converts the decoded frames to the device's rate and streams them through a small
+// ring into SDL's audio callback; memory stays constant whatever the file's length. A helper
+// that crashes, garbles its answer or stops giving frames ends its own play, nothing more. A new play lets the sound
+// that is playing go on until the new file is open and ready, then fades it out (`fade`) straight into the new sound; a
+// new file that cannot be played ends it then, and one that takes longer than `replaceWait` to open ends it at that
+// bound. Every request gets exactly one final report, after its Started if it has one. The device is opened at the
+// first play, kept open while sounds come and closed after an idle time, so that a sound server that restarts or starts
+// later is found again. The service's end never waits long for the sound output, so that a program whose sound server
+// hangs still ends.
 class SdlSoundService final : public SoundService
 {
 public:
@@ -42,8 +44,12 @@ public:
         std::function<void(const PlayReport&)> onReport;
         // Opens a request's file, on a thread of that request's own; tests hand in one that
         // never answers, as a share whose server went away does.
-        using OpenFile = std::function<std::unique_ptr<Decoder>(const QByteArray& path, QString* error)>;
-        OpenFile openFile = &Decoder::openFile;
+        using OpenFile = std::function<SoundFile(const QByteArray& path, QString* error)>;
+        OpenFile openFile = &openSoundFile;
+        // The decoder helper program: the program's own, beside its executable.
+        QByteArray decoderProgram = programDecoderPath();
+        // How long a helper may give nothing while its sound wants frames before it is ended.
+        std::chrono::milliseconds stallLimit { 2000 };
     };
 
     SdlSoundService();

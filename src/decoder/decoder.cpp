@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 
-#include "core/playback/decoder.h"
+#include "decoder/decoder.h"
+
+#include "decoder/protocol.h"
 
 #include <sndfile.h>
 
@@ -13,8 +15,8 @@ namespace ambrel {
 namespace {
 
 constexpr int kMaxChannels = 64;
-constexpr int kMinRate = 1000;
-constexpr int kMaxRate = 768000;
+using decoderprotocol::kMaxRate;
+using decoderprotocol::kMinRate;
 constexpr std::int64_t kChunkFrames = 4096;
 
 // The fewest bytes one sample can take in `format`, or 0 where its coding sets no floor. For
@@ -110,15 +112,7 @@ Decoder::Decoder()
 
 Decoder::~Decoder() = default;
 
-std::unique_ptr<Decoder> Decoder::openFile(const QByteArray& path, QString* error)
-{
-    std::unique_ptr<SoundSource> source = openSoundFile(path, error);
-    if (!source)
-        return nullptr;
-    return open(std::move(source), error);
-}
-
-std::unique_ptr<Decoder> Decoder::open(std::unique_ptr<SoundSource> source, QString* error)
+std::unique_ptr<Decoder> Decoder::open(std::unique_ptr<SoundSource> source, std::string* error)
 {
     std::unique_ptr<Decoder> d(new Decoder);
     Stream& s = *d->m_stream;
@@ -128,15 +122,15 @@ std::unique_ptr<Decoder> Decoder::open(std::unique_ptr<SoundSource> source, QStr
     SF_INFO info {};
     s.file = sf_open_virtual(&io, SFM_READ, &info, s.source.get());
     if (!s.file) {
-        *error = QString::fromLocal8Bit(sf_strerror(nullptr));
+        *error = sf_strerror(nullptr);
         return nullptr;
     }
     if (info.channels < 1 || info.channels > kMaxChannels) {
-        *error = QStringLiteral("unsupported channel count %1").arg(info.channels);
+        *error = "unsupported channel count " + std::to_string(info.channels);
         return nullptr;
     }
     if (info.samplerate < kMinRate || info.samplerate > kMaxRate) {
-        *error = QStringLiteral("unsupported sample rate %1").arg(info.samplerate);
+        *error = "unsupported sample rate " + std::to_string(info.samplerate);
         return nullptr;
     }
     std::int64_t frames = info.frames;
@@ -145,7 +139,7 @@ std::unique_ptr<Decoder> Decoder::open(std::unique_ptr<SoundSource> source, QStr
         frames = std::min<std::int64_t>(
             frames, static_cast<std::int64_t>(static_cast<double>(byteSize) / (perSample * info.channels)));
     if (frames <= 0) {
-        *error = QStringLiteral("the file holds no sound");
+        *error = "the file holds no sound";
         return nullptr;
     }
     d->m_channels = info.channels;
@@ -165,21 +159,12 @@ std::int64_t Decoder::readStereo(float* out, std::int64_t frames)
         if (got <= 0)
             break;
         mixToStereo(m_stream->scratch.data(), m_channels, out + done * 2, got);
-        boundSamples(out + done * 2, static_cast<std::size_t>(got) * 2);
         done += got;
         if (got < want)
             break;
     }
     m_left -= done;
     return done;
-}
-
-void boundSamples(float* samples, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i) {
-        const float s = samples[i];
-        samples[i] = std::isfinite(s) ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
-    }
 }
 
 void mixToStereo(const float* in, int channels, float* out, std::int64_t frames)

@@ -2,12 +2,10 @@
 
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace ambrel {
 
@@ -24,12 +22,8 @@ public:
     virtual std::int64_t tell() = 0;
 };
 
-// Opens a regular file for reading; folders, FIFOs and devices are refused without blocking.
-// The path is native: the file system's bytes on POSIX, WTF-8 on Windows. Each platform
-// implements it in its own folder (platform/<name>/soundfile.cpp).
-std::unique_ptr<SoundSource> openSoundFile(const QByteArray& path, QString* error);
-
-// One sound file opened for streaming through libsndfile. The header's numbers are checked
+// One sound file opened for streaming through libsndfile: the decoder helper's, and never the
+// program's, since it runs whatever a file's bytes make of libsndfile and its codecs. The header's numbers are checked
 // before they are trusted: a header that claims more sound than the bytes can hold plays
 // what the bytes hold and stops. Reads come out as interleaved stereo floats.
 class Decoder
@@ -39,16 +33,14 @@ public:
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 
-    // The file at `path` (see openSoundFile).
-    static std::unique_ptr<Decoder> openFile(const QByteArray& path, QString* error);
-    static std::unique_ptr<Decoder> open(std::unique_ptr<SoundSource> source, QString* error);
+    static std::unique_ptr<Decoder> open(std::unique_ptr<SoundSource> source, std::string* error);
 
     int channels() const { return m_channels; }
     int sampleRate() const { return m_sampleRate; }
     std::int64_t frames() const { return m_frames; }
 
-    // Up to `frames` frames into `out` (2 floats a frame), bounded as boundSamples does;
-    // returns the frames read, 0 at the end.
+    // Up to `frames` frames into `out` (2 floats a frame), mixed down to stereo; returns the
+    // frames read, 0 at the end. The program bounds the samples it is given.
     std::int64_t readStereo(float* out, std::int64_t frames);
 
 private:
@@ -67,10 +59,5 @@ private:
 // 5.1, 6.1, 7.1), with centre and surrounds at -3 dB and the LFE left out; more channels
 // alternate left and right. Each side is scaled so that full-scale input cannot clip.
 void mixToStereo(const float* in, int channels, float* out, std::int64_t frames);
-
-// What a float file holds is not always a sound: samples that are not finite become silence
-// (a sound server's own processing can go silent for every program on one NaN), the rest is
-// clamped to full scale.
-void boundSamples(float* samples, std::size_t count);
 
 } // namespace ambrel

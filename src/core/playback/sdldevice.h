@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include "core/playback/mixer.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace ambrel {
+
+// SDL's audio output as the service's worker uses it: SDL's audio subsystem and one device of
+// stereo floats, opened when a sound is to be heard and closed when idle (a closed device lets
+// SDL go, so that a sound server that restarts or starts later is found at the next open).
+// The device's callback runs the mixer. The worker's alone.
+class SdlDevice
+{
+public:
+    explicit SdlDevice(Mixer& mixer);
+    ~SdlDevice();
+    SdlDevice(const SdlDevice&) = delete;
+    SdlDevice& operator=(const SdlDevice&) = delete;
+
+    // Opens the default output at about `rate` with a buffer of `bufferFrames`, and starts it;
+    // true at once when it is open.
+    bool open(int rate, int bufferFrames, int fadeMs, QString* error);
+    // Closes the device and SDL's audio; the callback has stopped when it returns.
+    void close();
+    bool isOpen() const { return m_device != 0; }
+    int rate() const { return m_rate; }
+    // The output went away while open.
+    bool lost() const;
+
+    // Holds the callback off while the worker touches the mixer.
+    class Lock
+    {
+    public:
+        explicit Lock(SdlDevice& device);
+        ~Lock();
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        std::uint32_t m_device;
+    };
+
+private:
+    static void callback(void* user, std::uint8_t* bytes, int length);
+
+    Mixer& m_mixer;
+    std::uint32_t m_device = 0;
+    int m_rate = 0;
+    bool m_initialised = false;
+};
+
+} // namespace ambrel
