@@ -141,7 +141,7 @@ inline void act(ambrel::SoundSource& source)
     if (name == "signal its parent")
         tried("kill", ::kill(::getppid(), SIGURG) == 0);
     if (name == "trace its parent")
-        tried("ptrace", ::ptrace(PTRACE_ATTACH, ::getppid(), nullptr, nullptr) == 0);
+        tried("ptrace", ::ptrace(PTRACE_SEIZE, ::getppid(), nullptr, nullptr) == 0);
     if (name == "make memory executable")
         tried("mmap", ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) != MAP_FAILED);
     answer("unknown fault " + name);
