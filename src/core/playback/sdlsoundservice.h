@@ -35,7 +35,9 @@ class SdlSoundService final : public SoundService
 public:
     struct Options {
         int deviceRate = 48000;
-        int bufferFrames = 1024;
+        // The device's buffer: a new sound is heard after about one buffer (5.3 ms at 48 kHz),
+        // as soon as the sound server's own player is heard.
+        int bufferFrames = 256;
         std::chrono::milliseconds fade { 5 };
         // How long a sound that plays goes on while the file that replaces it is being opened.
         std::chrono::milliseconds replaceWait { 500 };
