@@ -18,6 +18,15 @@
 #include "decoderfaults.h"
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers' builds (never shipped): their runtime's own leak check and crash reports
+// need calls the filter refuses, so a crash is left to end the helper as it would unsanitized.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigfpe=0";
+}
+#endif
+
 namespace {
 
 using namespace ambrel;
