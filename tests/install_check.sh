@@ -11,7 +11,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for f in bin/ambrel \
+for f in bin/ambrel libexec/ambrel/ambrel-decoder \
          share/applications/org.example.Ambrel.desktop \
          share/metainfo/org.example.Ambrel.metainfo.xml \
          share/man/man1/ambrel.1 \
@@ -19,6 +19,13 @@ for f in bin/ambrel \
     [ -f "$prefix/$f" ] || fail "missing $f"
 done
 [ -x "$prefix/bin/ambrel" ] || fail "bin/ambrel is not executable"
+[ -x "$prefix/libexec/ambrel/ambrel-decoder" ] || fail "libexec/ambrel/ambrel-decoder is not executable"
+# The program decodes nothing itself: libsndfile is the helper's alone.
+readelf -dW "$prefix/bin/ambrel" | grep -q 'NEEDED.*libsndfile' && fail "bin/ambrel links libsndfile"
+nm -D --undefined-only "$prefix/bin/ambrel" | grep -qw 'sf_open\|sf_open_virtual\|sf_readf_float' &&
+    fail "bin/ambrel calls libsndfile"
+readelf -dW "$prefix/libexec/ambrel/ambrel-decoder" | grep -q 'NEEDED.*libsndfile' || fail "the helper has no libsndfile"
+readelf -dW "$prefix/libexec/ambrel/ambrel-decoder" | grep -q 'NEEDED.*libQt' && fail "the helper links Qt"
 
 # The icon at every size the icon theme has a folder for, and nothing else in the theme.
 sizes="16 22 24 32 48 64 128 256"
