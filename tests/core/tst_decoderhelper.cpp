@@ -178,8 +178,11 @@ private slots:
         QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
         QVERIFY(limits.open(QIODevice::ReadOnly));
         const QByteArray table = limits.readAll();
-        QVERIFY2(table.contains(kSanitized ? "Max open files            4" : "Max address space         268435456"),
-                 table.constData());
+        // The sanitizers' builds, never shipped, leave their runtime room.
+        if (!kSanitized) {
+            QVERIFY2(table.contains("Max address space         268435456"), table.constData());
+            QVERIFY2(table.contains("Max open files            4"), table.constData());
+        }
         QVERIFY(table.contains("Max core file size        0"));
     }
 

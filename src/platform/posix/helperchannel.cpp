@@ -29,16 +29,18 @@ constexpr int kChannel = 0;
 // not a sound worth having. The sanitizers' runtime reserves terabytes of address space, so
 // their builds (never shipped) go without this one limit.
 constexpr rlim_t kAddressSpace = rlim_t { 256 } << 20;
+// The same builds' runtime checks whether memory is readable by writing it to a pipe of its
+// own, and reads its stack's bounds; they are allowed that much more.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kLimitAddressSpace = false;
+constexpr bool kSanitized = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool kLimitAddressSpace = false;
+constexpr bool kSanitized = true;
 #else
-constexpr bool kLimitAddressSpace = true;
+constexpr bool kSanitized = false;
 #endif
 #else
-constexpr bool kLimitAddressSpace = true;
+constexpr bool kSanitized = false;
 #endif
 
 class FileSource final : public SoundSource
@@ -132,6 +134,11 @@ bool installFilter(std::string* why)
                                   : seccomp_rule_add(filter, SCMP_ACT_ALLOW, r.call, 0);
         ok = ok && added == 0;
     }
+    if (kSanitized) {
+        ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(pipe2), 0) == 0
+            && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(sigaltstack), 0) == 0
+            && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, SCMP_A0(SCMP_CMP_GE, 3)) == 0;
+    }
     // Loading it sets no-new-privileges too, so the filter binds for good.
     ok = ok && seccomp_attr_set(filter, SCMP_FLTATR_CTL_NNP, 1) == 0 && seccomp_load(filter) == 0;
     seccomp_release(filter);
@@ -153,10 +160,12 @@ bool confine(std::string* why)
     // sound file's). Should the program end first, the socket's end is the helper's end: a
     // spare finds it closed, a decoding helper's next write fails and ends it.
     const rlimit none { 0, 0 };
-    const rlimit oneFile { 4, 4 }; // the three it has and the sound file
+    // The three it has and the sound file (and the sanitizers' pipe).
+    const rlim_t files = kSanitized ? 8 : 4;
+    const rlimit oneFile { files, files };
     const rlimit space { kAddressSpace, kAddressSpace };
     if (::setrlimit(RLIMIT_CORE, &none) != 0 || ::setrlimit(RLIMIT_FSIZE, &none) != 0
-        || ::setrlimit(RLIMIT_NOFILE, &oneFile) != 0 || (kLimitAddressSpace && ::setrlimit(RLIMIT_AS, &space) != 0)) {
+        || ::setrlimit(RLIMIT_NOFILE, &oneFile) != 0 || (!kSanitized && ::setrlimit(RLIMIT_AS, &space) != 0)) {
         *why = std::strerror(errno);
         return false;
     }
