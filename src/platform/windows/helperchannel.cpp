@@ -67,10 +67,11 @@ private:
     std::int64_t m_size;
 };
 
-template <typename Policy>
-bool setPolicy(PROCESS_MITIGATION_POLICY which, Policy policy, const char* name, std::string* why)
+// Each policy is one DWORD of flags to the system (one of the compiler's headers declares a
+// policy a size larger), so the flags alone go over.
+bool setPolicy(PROCESS_MITIGATION_POLICY which, DWORD flags, const char* name, std::string* why)
 {
-    if (SetProcessMitigationPolicy(which, &policy, sizeof policy))
+    if (SetProcessMitigationPolicy(which, &flags, sizeof flags))
         return true;
     *why = std::string(name) + " was refused (error " + std::to_string(GetLastError()) + ")";
     return false;
@@ -94,10 +95,10 @@ bool confine(std::string* why)
     PROCESS_MITIGATION_STRICT_HANDLE_CHECK_POLICY handles {};
     handles.RaiseExceptionOnInvalidHandleReference = 1;
     handles.HandleExceptionsPermanentlyEnabled = 1;
-    return setPolicy(ProcessDynamicCodePolicy, dynamicCode, "the dynamic-code policy", why)
-        && setPolicy(ProcessImageLoadPolicy, imageLoad, "the image-load policy", why)
-        && setPolicy(ProcessExtensionPointDisablePolicy, extensionPoints, "the extension-point policy", why)
-        && setPolicy(ProcessStrictHandleCheckPolicy, handles, "the strict-handle policy", why);
+    return setPolicy(ProcessDynamicCodePolicy, dynamicCode.Flags, "the dynamic-code policy", why)
+        && setPolicy(ProcessImageLoadPolicy, imageLoad.Flags, "the image-load policy", why)
+        && setPolicy(ProcessExtensionPointDisablePolicy, extensionPoints.Flags, "the extension-point policy", why)
+        && setPolicy(ProcessStrictHandleCheckPolicy, handles.Flags, "the strict-handle policy", why);
 }
 
 std::unique_ptr<SoundSource> receiveFile()
