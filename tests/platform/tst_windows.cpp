@@ -615,6 +615,10 @@ private slots:
                                      << true;
         QTest::newRow("start a process") << QByteArray("start a process") << QStringLiteral("^refused: CreateProcess")
                                          << false;
+        // A variable of the program's own (the test sets it) is not in the helper's environment.
+        QTest::newRow("read the program's environment")
+            << QByteArray("read the program's environment\nAMBREL_TEST_MARKER")
+            << QStringLiteral("^refused: GetEnvironmentVariable AMBREL_TEST_MARKER") << true;
         QTest::newRow("write a file") << QByteArray("write a file")
                                       << QStringLiteral("^refused: CreateFile for writing") << false;
         QTest::newRow("make memory executable")
@@ -631,6 +635,8 @@ private slots:
         QFETCH(QByteArray, fault);
         QFETCH(QString, expected);
         QFETCH(bool, wineEnforces);
+        QVERIFY(SetEnvironmentVariableW(L"AMBREL_TEST_MARKER", L"the program's"));
+        const auto clearMarker = qScopeGuard([] { SetEnvironmentVariableW(L"AMBREL_TEST_MARKER", nullptr); });
         SECURITY_ATTRIBUTES inheritable { sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE };
         const HANDLE event = CreateEventW(&inheritable, TRUE, FALSE, nullptr);
         QVERIFY(event);

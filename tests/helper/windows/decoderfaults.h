@@ -61,7 +61,8 @@ inline void act(ambrel::SoundSource& source)
     // The name, and on the second line what it takes.
     std::string name(head + sizeof prefix - 1);
     const std::size_t end = name.find('\n');
-    const std::string argument = end == std::string::npos ? std::string() : name.substr(end + 1);
+    std::string argument = end == std::string::npos ? std::string() : name.substr(end + 1);
+    argument = argument.substr(0, argument.find('\n'));
     name = name.substr(0, end);
 
     if (name == "crash") {
@@ -98,6 +99,11 @@ inline void act(ambrel::SoundSource& source)
         if (made)
             TerminateProcess(started.hProcess, 0);
         tried("CreateProcess", made);
+    }
+    if (name == "read the program's environment") {
+        const std::wstring variable(argument.begin(), argument.end());
+        wchar_t value[64] = {};
+        tried(("GetEnvironmentVariable " + argument).c_str(), GetEnvironmentVariableW(variable.c_str(), value, 64) > 0);
     }
     if (name == "make memory executable")
         tried("VirtualAlloc", VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE) != nullptr);
