@@ -659,6 +659,51 @@ private slots:
         QCOMPARE(framesDecoded(good, &error, AMBREL_DECODER_FAULTS), std::int64_t(2205));
     }
 
+    // Through the sound service, as the program plays: a helper that crashes, before it
+    // answers or while its sound plays, ends that play alone, said as the way it ended; the
+    // service goes on and the next file plays to its end.
+    void crashingHelperEndsOnlyItsPlay_data()
+    {
+        QTest::addColumn<QByteArray>("fault");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("before it answers") << QByteArray("crash") << false;
+        QTest::newRow("while it plays") << QByteArray("crash after a second") << true;
+    }
+    void crashingHelperEndsOnlyItsPlay()
+    {
+        QFETCH(QByteArray, fault);
+        QFETCH(bool, started);
+        QTemporaryDir dir;
+        const QByteArray root = nativeFolder(dir);
+        const QByteArray faulty = childPath(root, "fault.wav");
+        const QByteArray good = childPath(root, "good.wav");
+        QVERIFY(writeBytes(faulty, "AMBREL-FAULT:" + fault + "\n"));
+        QVERIFY(writeBytes(good, wavBytes()));
+        qputenv("SDL_AUDIODRIVER", "disk");
+        qputenv("SDL_DISKAUDIOFILE", childPath(root, "device.raw"));
+        const auto restore = qScopeGuard([] {
+            qunsetenv("SDL_AUDIODRIVER");
+            qunsetenv("SDL_DISKAUDIOFILE");
+        });
+        fixtures::Reports reports;
+        SdlSoundService::Options options = withBuiltDecoder();
+        options.decoderProgram = AMBREL_DECODER_FAULTS;
+        options.onReport = reports.sink();
+        {
+            SdlSoundService service(options);
+            QCOMPARE(service.play(faulty.constData(), SND_ASYNC), 1u);
+            QVERIFY(reports.waitFor(1, PlayOutcome::NotPlayable));
+            const std::vector<PlayOutcome> first = reports.outcomesOf(1);
+            QCOMPARE(std::count(first.begin(), first.end(), PlayOutcome::Started), started ? 1 : 0);
+            for (const PlayReport& r : reports.all())
+                if (r.request.id == 1 && r.outcome == PlayOutcome::NotPlayable)
+                    QVERIFY2(r.detail.contains(QStringLiteral("ended by exception 0xC0000005")), qPrintable(r.detail));
+            QCOMPARE(service.play(good.constData(), SND_ASYNC), 1u);
+            QVERIFY(reports.waitFor(2, PlayOutcome::Finished));
+        }
+        QCOMPARE(reports.outcomesOf(2), (std::vector<PlayOutcome> { PlayOutcome::Started, PlayOutcome::Finished }));
+    }
+
     // MP3 inside a WAV file (format tag 0x55) on Windows: this libsndfile has its MPEG codecs
     // (mpg123 and LAME, as on Linux), reads the flavour and decodes the tone, and the program
     // decodes the same frames. tst_playback plays every bitrate.

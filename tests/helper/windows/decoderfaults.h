@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace faults {
 
@@ -71,6 +72,20 @@ inline void act(ambrel::SoundSource& source)
     }
     if (name == "hang")
         spin();
+    if (name == "crash after a second") {
+        proto::Header header;
+        header.sampleRate = 48000;
+        header.channels = 2;
+        header.frames = 48000 * 10;
+        ambrel::helper::send(&header, sizeof header);
+        std::vector<float> chunk(1 + 2 * 4096, 0.25f);
+        const proto::ChunkHeader c { 4096 };
+        std::memcpy(chunk.data(), &c, sizeof c);
+        for (int i = 0; i < 12; ++i)
+            ambrel::helper::send(chunk.data(), chunk.size() * sizeof(float));
+        static int* volatile nowhere = nullptr;
+        *nowhere = 1;
+    }
     if (name == "garbage header") {
         const char junk[32] = "not what the program expects...";
         ambrel::helper::send(junk, sizeof junk);
