@@ -689,6 +689,9 @@ private slots:
         SdlSoundService::Options options = withBuiltDecoder();
         options.decoderProgram = AMBREL_DECODER_FAULTS;
         options.onReport = reports.sink();
+        // Wine starts its debugger on the crash before the process ends: more time than the
+        // shipped limit, so that the end is seen as the crash it is.
+        options.stallLimit = std::chrono::seconds(20);
         {
             SdlSoundService service(options);
             QCOMPARE(service.play(faulty.constData(), SND_ASYNC), 1u);
