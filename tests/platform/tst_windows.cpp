@@ -8,6 +8,7 @@
 #include "core/browse/folderlisting.h"
 #include "core/browse/paths.h"
 #include "core/playback/playpath.h"
+#include "decoder/protocol.h"
 #include "dragdata.h"
 #include "fakes.h"
 #include "platform/system.h"
@@ -44,6 +45,7 @@
 #include <sndfile.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 using namespace ambrel;
@@ -594,6 +596,70 @@ private slots:
         if (underWine() && rid != SECURITY_MANDATORY_LOW_RID)
             QSKIP("Wine takes the low-integrity token and runs the helper at its own level.");
         QCOMPARE(rid, DWORD(SECURITY_MANDATORY_LOW_RID));
+    }
+
+    // A helper started some other way than the program starts it (here: in no job) decodes
+    // nothing and says why.
+    void helperOutsideAJobRefuses()
+    {
+        BOOL testInJob = FALSE;
+        QVERIFY(IsProcessInJob(GetCurrentProcess(), nullptr, &testInJob));
+        if (testInJob)
+            QSKIP("The test itself runs in a job, and so would any helper it starts.");
+        QTemporaryDir dir;
+        const QByteArray good = childPath(nativeFolder(dir), "good.wav");
+        QVERIFY(writeBytes(good, wavBytes()));
+        QString error;
+        SoundFile file = openSoundFile(good, &error);
+        QVERIFY2(file.isOpen(), qPrintable(error));
+
+        SECURITY_ATTRIBUTES inheritable { sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE };
+        HANDLE ends[4] = {}; // input's read and write ends, output's read and write ends
+        QVERIFY(CreatePipe(&ends[0], &ends[1], &inheritable, 0));
+        QVERIFY(CreatePipe(&ends[2], &ends[3], &inheritable, 0));
+        const auto closeEnds = qScopeGuard([&] {
+            for (HANDLE h : ends)
+                if (h)
+                    CloseHandle(h);
+        });
+        SetHandleInformation(ends[1], HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(ends[2], HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW startup {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = ends[0];
+        startup.hStdOutput = ends[3];
+        startup.hStdError = ends[3];
+        PROCESS_INFORMATION started {};
+        std::wstring commandLine = L"ambrel-decoder";
+        QVERIFY(CreateProcessW(widePath(AMBREL_DECODER).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                               DETACHED_PROCESS, nullptr, nullptr, &startup, &started));
+        const auto endHelper = qScopeGuard([&] {
+            TerminateProcess(started.hProcess, 1);
+            WaitForSingleObject(started.hProcess, INFINITE);
+            CloseHandle(started.hProcess);
+            CloseHandle(started.hThread);
+        });
+        CloseHandle(ends[0]);
+        CloseHandle(ends[3]);
+        ends[0] = ends[3] = nullptr;
+        HANDLE theirs = nullptr;
+        QVERIFY(DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(file.native()), started.hProcess, &theirs,
+                                GENERIC_READ, FALSE, 0));
+        const auto value = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(theirs));
+        DWORD written = 0;
+        QVERIFY(WriteFile(ends[1], &value, sizeof value, &written, nullptr));
+        QByteArray answer;
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(ends[2], buffer, sizeof buffer, &got, nullptr) && got > 0)
+            answer.append(buffer, static_cast<qsizetype>(got));
+        constexpr qsizetype header = sizeof(decoderprotocol::Header);
+        QVERIFY2(answer.size() > header, answer.toHex().constData());
+        decoderprotocol::Header h;
+        std::memcpy(&h, answer.constData(), sizeof h);
+        QCOMPARE(h.sampleRate, 0);
+        QCOMPARE(answer.mid(header), QByteArray("the decoder could not be confined: it was not started in a job"));
     }
 
     // A helper that faults, or tries to get out of its confinement, ends only its own play:

@@ -83,6 +83,12 @@ bool confine(std::string* why)
 {
     // A fault ends the process without a dialog for the user to answer.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    // Started as the program starts it: already in a job before its first instruction.
+    BOOL inJob = FALSE;
+    if (!IsProcessInJob(GetCurrentProcess(), nullptr, &inJob) || !inJob) {
+        *why = "it was not started in a job";
+        return false;
+    }
     // No code made at run time, no DLL from a share or of low integrity, no DLL of anyone's
     // hooks, and a handle it was not given is a fault, not an error to try again with.
     PROCESS_MITIGATION_DYNAMIC_CODE_POLICY dynamicCode {};
