@@ -4,7 +4,8 @@
 // no process and bounds its memory, with the creation-time mitigations and, where the system
 // lets it, a low-integrity token without privileges; its standard input brings the file's
 // handle value, its standard output takes the answer, and it holds no other handle of the
-// program's. Here it adds the mitigations a process sets for itself, which hold for good.
+// program's. Here it checks that it runs in a job and adds the mitigations a process sets for
+// itself, which hold for good.
 #include "decoder/helperchannel.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
