@@ -2,17 +2,20 @@
 
 // The Windows platform layer against the system itself (under Wine in CI): the path
 // grammar, names carried as WTF-8, listing with FindFirstFileExW, the drive letters, sound
-// files opened by their wide names, the winmm service, and the main window on real drives.
+// files opened by their wide names and decoded by the confined helper, the winmm service, and
+// the main window on real drives.
+#include "builtdecoder.h"
 #include "core/browse/folderlisting.h"
 #include "core/browse/paths.h"
-#include "core/playback/decoder.h"
 #include "core/playback/playpath.h"
+#include "decoder/protocol.h"
 #include "dragdata.h"
 #include "fakes.h"
 #include "platform/system.h"
 #include "platform/windows/drivelettervolumes.h"
 #include "platform/windows/widename.h"
 #include "platform/windows/winapi.h"
+#include "platform/windows/windowsdecoderprocess.h"
 #include "platform/windows/windowsfilesystem.h"
 #include "platform/windows/winmmsoundservice.h"
 #include "soundfixtures.h"
@@ -42,6 +45,7 @@
 #include <sndfile.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 using namespace ambrel;
@@ -100,17 +104,37 @@ QByteArray wavBytes()
     return bytes;
 }
 
-// Decodes the whole file: what the sound service does with it.
-std::int64_t framesDecoded(const QByteArray& path, QString* error)
+// Decodes the whole file through the decoder helper, as the sound service does: the frames,
+// or -1 with the reason.
+std::int64_t framesDecoded(const QByteArray& path, QString* error, const QByteArray& program = AMBREL_DECODER)
 {
-    const std::unique_ptr<Decoder> d = Decoder::openFile(path, error);
-    if (!d)
-        return -1;
-    std::vector<float> out(2 * 4096);
-    std::int64_t total = 0;
-    while (const std::int64_t got = d->readStereo(out.data(), 4096))
-        total += got;
-    return total;
+    const std::vector<float> frames = decodeThroughHelper(path, error, program);
+    return frames.empty() ? -1 : static_cast<std::int64_t>(frames.size() / 2);
+}
+
+// Wine runs Windows programs without all of Windows' security: some of what confines the
+// helper it takes and does not enforce, and that only Windows itself can show.
+bool underWine()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// A started helper, as its Windows self, to read its confinement back from outside.
+std::unique_ptr<DecoderProcess> startHelper(WindowsDecoderProcess** windows)
+{
+    QString error;
+    std::unique_ptr<DecoderProcess> helper = startDecoderProcess(AMBREL_DECODER, &error);
+    *windows = dynamic_cast<WindowsDecoderProcess*>(helper.get());
+    if (!helper)
+        qWarning("%s", qPrintable(error));
+    return helper;
+}
+
+// A policy's flags: the one DWORD the system reads and writes.
+template <typename Policy> DWORD flagsOf(const Policy& policy)
+{
+    return policy.Flags;
 }
 
 // A drive letter that nothing uses, mapped with DefineDosDevice for the length of a test.
@@ -448,23 +472,305 @@ private slots:
 
     // Only a file on a disk opens: a folder, a device and a pipe are refused on the open
     // handle, before anything is read.
-    void decoderRefusesWhatIsNoFile()
+    void soundFileRefusesWhatIsNoFile()
     {
         QTemporaryDir dir;
         QString error;
-        QVERIFY(!Decoder::openFile(nativeFolder(dir), &error));
+        QVERIFY(!openSoundFile(nativeFolder(dir), &error).isOpen());
         QVERIFY(!error.isEmpty());
         error.clear();
-        QVERIFY(!Decoder::openFile("\\\\.\\NUL", &error));
+        QVERIFY(!openSoundFile("\\\\.\\NUL", &error).isOpen());
         QCOMPARE(error, QStringLiteral("not a regular file"));
 
         HANDLE pipe = CreateNamedPipeW(L"\\\\.\\pipe\\ambrel-test-pipe.wav", PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1,
                                        4096, 4096, 0, nullptr);
         QVERIFY(pipe != INVALID_HANDLE_VALUE);
         error.clear();
-        QVERIFY(!Decoder::openFile("\\\\.\\pipe\\ambrel-test-pipe.wav", &error));
+        QVERIFY(!openSoundFile("\\\\.\\pipe\\ambrel-test-pipe.wav", &error).isOpen());
         QCOMPARE(error, QStringLiteral("not a regular file"));
         CloseHandle(pipe);
+
+        error.clear();
+        const QByteArray missing = childPath(nativeFolder(dir), "missing.wav");
+        QVERIFY(!openSoundFile(missing, &error).isOpen());
+        QVERIFY(!error.isEmpty());
+    }
+
+    // The helper is found beside the program's executable.
+    void decoderBesideTheProgram()
+    {
+        std::vector<wchar_t> self(32768);
+        GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+        QByteArray folder = programName(self.data());
+        folder.truncate(folder.lastIndexOf('\\') + 1);
+        QCOMPARE(programDecoderPath(), folder + "ambrel-decoder.exe");
+    }
+
+    // The helper's job, read back from outside: it ends with the program's handle, holds one
+    // process, bounds its memory and ends it on an unhandled exception.
+    void helperRunsInItsJob()
+    {
+        WindowsDecoderProcess* helper = nullptr;
+        const std::unique_ptr<DecoderProcess> owner = startHelper(&helper);
+        QVERIFY(helper);
+        BOOL inJob = FALSE;
+        QVERIFY(IsProcessInJob(helper->processHandle(), helper->job(), &inJob));
+        QVERIFY(inJob);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits {};
+        QVERIFY(QueryInformationJobObject(helper->job(), JobObjectExtendedLimitInformation, &limits, sizeof limits,
+                                          nullptr));
+        const DWORD wanted = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_ACTIVE_PROCESS
+            | JOB_OBJECT_LIMIT_PROCESS_MEMORY | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+        if (underWine() && limits.BasicLimitInformation.LimitFlags == 0)
+            QSKIP("Wine reads back no limit of a job.");
+        QCOMPARE(limits.BasicLimitInformation.LimitFlags & wanted, wanted);
+        QVERIFY(!(limits.BasicLimitInformation.LimitFlags
+                  & (JOB_OBJECT_LIMIT_BREAKAWAY_OK | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK)));
+        QCOMPARE(limits.BasicLimitInformation.ActiveProcessLimit, DWORD(1));
+        QCOMPARE(limits.ProcessMemoryLimit, SIZE_T(256) << 20);
+    }
+
+    // The mitigations the helper runs with, read back from outside. Wine takes them and
+    // answers with none set: there only Windows itself can show them.
+    void helperMitigations_data()
+    {
+        QTest::addColumn<int>("policy");
+        QTest::addColumn<uint>("flags");
+        PROCESS_MITIGATION_DYNAMIC_CODE_POLICY dynamicCode {};
+        dynamicCode.ProhibitDynamicCode = 1;
+        QTest::newRow("no dynamic code") << int(ProcessDynamicCodePolicy) << uint(flagsOf(dynamicCode));
+        PROCESS_MITIGATION_IMAGE_LOAD_POLICY imageLoad {};
+        imageLoad.NoRemoteImages = 1;
+        imageLoad.NoLowMandatoryLabelImages = 1;
+        QTest::newRow("no remote or low-label images") << int(ProcessImageLoadPolicy) << uint(flagsOf(imageLoad));
+        PROCESS_MITIGATION_STRICT_HANDLE_CHECK_POLICY handles {};
+        handles.RaiseExceptionOnInvalidHandleReference = 1;
+        handles.HandleExceptionsPermanentlyEnabled = 1;
+        QTest::newRow("strict handle checks") << int(ProcessStrictHandleCheckPolicy) << uint(flagsOf(handles));
+        PROCESS_MITIGATION_EXTENSION_POINT_DISABLE_POLICY extensionPoints {};
+        extensionPoints.DisableExtensionPoints = 1;
+        QTest::newRow("no extension points")
+            << int(ProcessExtensionPointDisablePolicy) << uint(flagsOf(extensionPoints));
+        PROCESS_MITIGATION_FONT_DISABLE_POLICY fonts {};
+        fonts.DisableNonSystemFonts = 1;
+        QTest::newRow("system fonts only") << int(ProcessFontDisablePolicy) << uint(flagsOf(fonts));
+        PROCESS_MITIGATION_ASLR_POLICY aslr {};
+        aslr.EnableBottomUpRandomization = 1;
+        aslr.EnableForceRelocateImages = 1;
+        aslr.EnableHighEntropy = 1;
+        QTest::newRow("every image relocated") << int(ProcessASLRPolicy) << uint(flagsOf(aslr));
+    }
+    void helperMitigations()
+    {
+        QFETCH(int, policy);
+        QFETCH(uint, flags);
+        WindowsDecoderProcess* helper = nullptr;
+        const std::unique_ptr<DecoderProcess> owner = startHelper(&helper);
+        QVERIFY(helper);
+        DWORD got = 0;
+        QVERIFY(GetProcessMitigationPolicy(helper->processHandle(), static_cast<PROCESS_MITIGATION_POLICY>(policy),
+                                           &got, sizeof got));
+        if (underWine() && got == 0)
+            QSKIP("Wine reads back no mitigation policy of a process.");
+        QCOMPARE(got & flags, DWORD(flags));
+    }
+
+    // Where the helper was given the restricted token, it runs at low integrity.
+    void helperRunsAtLowIntegrity()
+    {
+        WindowsDecoderProcess* helper = nullptr;
+        const std::unique_ptr<DecoderProcess> owner = startHelper(&helper);
+        QVERIFY(helper);
+        if (!helper->lowIntegrity()) {
+            QVERIFY2(underWine(), "Windows started the helper without its low-integrity token");
+            QSKIP("Wine starts no process with a restricted token.");
+        }
+        HANDLE token = nullptr;
+        QVERIFY(OpenProcessToken(helper->processHandle(), TOKEN_QUERY, &token));
+        const auto closeToken = qScopeGuard([&] { CloseHandle(token); });
+        std::vector<unsigned char> buffer(256);
+        DWORD size = 0;
+        QVERIFY(GetTokenInformation(token, TokenIntegrityLevel, buffer.data(), DWORD(buffer.size()), &size));
+        const auto* label = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buffer.data());
+        const DWORD rid = *GetSidSubAuthority(label->Label.Sid, *GetSidSubAuthorityCount(label->Label.Sid) - 1);
+        if (underWine() && rid != SECURITY_MANDATORY_LOW_RID)
+            QSKIP("Wine takes the low-integrity token and runs the helper at its own level.");
+        QCOMPARE(rid, DWORD(SECURITY_MANDATORY_LOW_RID));
+    }
+
+    // A helper started some other way than the program starts it (here: in no job) decodes
+    // nothing and says why.
+    void helperOutsideAJobRefuses()
+    {
+        BOOL testInJob = FALSE;
+        QVERIFY(IsProcessInJob(GetCurrentProcess(), nullptr, &testInJob));
+        if (testInJob)
+            QSKIP("The test itself runs in a job, and so would any helper it starts.");
+        QTemporaryDir dir;
+        const QByteArray good = childPath(nativeFolder(dir), "good.wav");
+        QVERIFY(writeBytes(good, wavBytes()));
+        QString error;
+        SoundFile file = openSoundFile(good, &error);
+        QVERIFY2(file.isOpen(), qPrintable(error));
+
+        SECURITY_ATTRIBUTES inheritable { sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE };
+        HANDLE ends[4] = {}; // input's read and write ends, output's read and write ends
+        QVERIFY(CreatePipe(&ends[0], &ends[1], &inheritable, 0));
+        QVERIFY(CreatePipe(&ends[2], &ends[3], &inheritable, 0));
+        const auto closeEnds = qScopeGuard([&] {
+            for (HANDLE h : ends)
+                if (h)
+                    CloseHandle(h);
+        });
+        SetHandleInformation(ends[1], HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(ends[2], HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW startup {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = ends[0];
+        startup.hStdOutput = ends[3];
+        startup.hStdError = ends[3];
+        PROCESS_INFORMATION started {};
+        std::wstring commandLine = L"ambrel-decoder";
+        QVERIFY(CreateProcessW(widePath(AMBREL_DECODER).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                               DETACHED_PROCESS, nullptr, nullptr, &startup, &started));
+        const auto endHelper = qScopeGuard([&] {
+            TerminateProcess(started.hProcess, 1);
+            WaitForSingleObject(started.hProcess, INFINITE);
+            CloseHandle(started.hProcess);
+            CloseHandle(started.hThread);
+        });
+        CloseHandle(ends[0]);
+        CloseHandle(ends[3]);
+        ends[0] = ends[3] = nullptr;
+        HANDLE theirs = nullptr;
+        QVERIFY(DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(file.native()), started.hProcess, &theirs,
+                                GENERIC_READ, FALSE, 0));
+        const auto value = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(theirs));
+        DWORD written = 0;
+        QVERIFY(WriteFile(ends[1], &value, sizeof value, &written, nullptr));
+        QByteArray answer;
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(ends[2], buffer, sizeof buffer, &got, nullptr) && got > 0)
+            answer.append(buffer, static_cast<qsizetype>(got));
+        constexpr qsizetype header = sizeof(decoderprotocol::Header);
+        QVERIFY2(answer.size() > header, answer.toHex().constData());
+        decoderprotocol::Header h;
+        std::memcpy(&h, answer.constData(), sizeof h);
+        QCOMPARE(h.sampleRate, 0);
+        QCOMPARE(answer.mid(header), QByteArray("the decoder could not be confined: it was not started in a job"));
+    }
+
+    // A helper that faults, or tries to get out of its confinement, ends only its own play:
+    // the program says what happened and the next file plays. Some ways out are closed only
+    // by what Wine does not enforce (the job's process limit, integrity levels, the
+    // dynamic-code policy); under Wine those rows are shown as skipped when they get through.
+    void helperFaultEndsOnlyItsPlay_data()
+    {
+        QTest::addColumn<QByteArray>("fault");
+        QTest::addColumn<QString>("expected"); // a pattern of the error the play ends with
+        QTest::addColumn<bool>("wineEnforces");
+        QTest::newRow("crash") << QByteArray("crash")
+                               << QStringLiteral("^the decoder ended by exception 0xC0000005 \\(access violation\\)$")
+                               << true;
+        QTest::newRow("hang") << QByteArray("hang") << QStringLiteral("^the decoder did not answer$") << true;
+        QTest::newRow("garbage header") << QByteArray("garbage header")
+                                        << QStringLiteral("^the decoder answered in a form it does not speak$") << true;
+        QTest::newRow("no end mark") << QByteArray("no end mark") << QStringLiteral("^the decoder exited with 0$")
+                                     << true;
+        QTest::newRow("start a process") << QByteArray("start a process") << QStringLiteral("^refused: CreateProcess")
+                                         << false;
+        // A variable of the program's own (the test sets it) is not in the helper's environment.
+        QTest::newRow("read the program's environment")
+            << QByteArray("read the program's environment\nAMBREL_TEST_MARKER")
+            << QStringLiteral("^refused: GetEnvironmentVariable AMBREL_TEST_MARKER") << true;
+        QTest::newRow("write a file") << QByteArray("write a file")
+                                      << QStringLiteral("^refused: CreateFile for writing") << false;
+        QTest::newRow("make memory executable")
+            << QByteArray("make memory executable") << QStringLiteral("^refused: VirtualAlloc") << false;
+        // An inheritable handle of the program's is not among those the helper inherits: using
+        // its value is an error or, with strict handle checks, the helper's end.
+        QTest::newRow("use a handle of the program's")
+            << QByteArray("use a handle of the program's\n%1")
+            << QStringLiteral("^(refused: SetEvent|the decoder ended by exception 0xC0000008 \\(invalid handle\\)$)")
+            << true;
+    }
+    void helperFaultEndsOnlyItsPlay()
+    {
+        QFETCH(QByteArray, fault);
+        QFETCH(QString, expected);
+        QFETCH(bool, wineEnforces);
+        QVERIFY(SetEnvironmentVariableW(L"AMBREL_TEST_MARKER", L"the program's"));
+        const auto clearMarker = qScopeGuard([] { SetEnvironmentVariableW(L"AMBREL_TEST_MARKER", nullptr); });
+        SECURITY_ATTRIBUTES inheritable { sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE };
+        const HANDLE event = CreateEventW(&inheritable, TRUE, FALSE, nullptr);
+        QVERIFY(event);
+        const auto closeEvent = qScopeGuard([&] { CloseHandle(event); });
+        fault.replace("%1", QByteArray::number(quint64(reinterpret_cast<std::uintptr_t>(event))));
+        QTemporaryDir dir;
+        const QByteArray faulty = childPath(nativeFolder(dir), "fault.wav");
+        const QByteArray good = childPath(nativeFolder(dir), "good.wav");
+        QVERIFY(writeBytes(faulty, "AMBREL-FAULT:" + fault + "\n"));
+        QVERIFY(writeBytes(good, wavBytes()));
+
+        QString error;
+        QCOMPARE(framesDecoded(faulty, &error, AMBREL_DECODER_FAULTS), std::int64_t(-1));
+        const bool asExpected = QRegularExpression(expected).match(error).hasMatch();
+        if (underWine() && !wineEnforces && !asExpected)
+            QSKIP(qPrintable(QStringLiteral("Wine does not enforce this: ") + error));
+        QVERIFY2(asExpected, qPrintable(error));
+        QCOMPARE(WaitForSingleObject(event, 0), DWORD(WAIT_TIMEOUT));
+        error.clear();
+        QCOMPARE(framesDecoded(good, &error, AMBREL_DECODER_FAULTS), std::int64_t(2205));
+    }
+
+    // Through the sound service, as the program plays: a helper that crashes, before it
+    // answers or while its sound plays, ends that play alone, said as the way it ended; the
+    // service goes on and the next file plays to its end.
+    void crashingHelperEndsOnlyItsPlay_data()
+    {
+        QTest::addColumn<QByteArray>("fault");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("before it answers") << QByteArray("crash") << false;
+        QTest::newRow("while it plays") << QByteArray("crash after a second") << true;
+    }
+    void crashingHelperEndsOnlyItsPlay()
+    {
+        QFETCH(QByteArray, fault);
+        QFETCH(bool, started);
+        QTemporaryDir dir;
+        const QByteArray root = nativeFolder(dir);
+        const QByteArray faulty = childPath(root, "fault.wav");
+        const QByteArray good = childPath(root, "good.wav");
+        QVERIFY(writeBytes(faulty, "AMBREL-FAULT:" + fault + "\n"));
+        QVERIFY(writeBytes(good, wavBytes()));
+        qputenv("SDL_AUDIODRIVER", "disk");
+        qputenv("SDL_DISKAUDIOFILE", childPath(root, "device.raw"));
+        const auto restore = qScopeGuard([] {
+            qunsetenv("SDL_AUDIODRIVER");
+            qunsetenv("SDL_DISKAUDIOFILE");
+        });
+        fixtures::Reports reports;
+        SdlSoundService::Options options = withBuiltDecoder();
+        options.decoderProgram = AMBREL_DECODER_FAULTS;
+        options.onReport = reports.sink();
+        // Wine starts its debugger on the crash before the process ends: more time than the
+        // shipped limit, so that the end is seen as the crash it is.
+        options.stallLimit = std::chrono::seconds(20);
+        {
+            SdlSoundService service(options);
+            QCOMPARE(service.play(faulty.constData(), SND_ASYNC), 1u);
+            QVERIFY(reports.waitFor(1, PlayOutcome::NotPlayable));
+            const std::vector<PlayOutcome> first = reports.outcomesOf(1);
+            QCOMPARE(std::count(first.begin(), first.end(), PlayOutcome::Started), started ? 1 : 0);
+            for (const PlayReport& r : reports.all())
+                if (r.request.id == 1 && r.outcome == PlayOutcome::NotPlayable)
+                    QVERIFY2(r.detail.contains(QStringLiteral("ended by exception 0xC0000005")), qPrintable(r.detail));
+            QCOMPARE(service.play(good.constData(), SND_ASYNC), 1u);
+            QVERIFY(reports.waitFor(2, PlayOutcome::Finished));
+        }
+        QCOMPARE(reports.outcomesOf(2), (std::vector<PlayOutcome> { PlayOutcome::Started, PlayOutcome::Finished }));
     }
 
     // MP3 inside a WAV file (format tag 0x55) on Windows: this libsndfile has its MPEG codecs

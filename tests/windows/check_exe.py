@@ -3,8 +3,9 @@
 """Reads Ambrel.exe's own records back: a 64-bit windowed program whose first icon is the
 oscilloscope icon, image for image, and whose version record says what the program is; one
 that Windows loads at a random 64-bit address (ASLR) and whose data it never executes (DEP).
+The programs it starts (its decoder helper) are 64-bit and load with ASLR and DEP too.
 
-    check_exe.py Ambrel.exe oscilloscope.ico
+    check_exe.py Ambrel.exe oscilloscope.ico [ambrel-decoder.exe...]
 """
 
 import struct
@@ -102,6 +103,11 @@ def check_hardening(pe):
 
 def main():
     exe, ico = sys.argv[1:3]
+    for helper in sys.argv[3:]:
+        pe = PeFile(helper)
+        check(pe.machine == IMAGE_FILE_MACHINE_AMD64, f"{helper}: machine {pe.machine:#x}, expected x86-64")
+        missing = pe.missing_hardening()
+        check(not missing, f"{helper}: DllCharacteristics {pe.dll_characteristics:#06x}: no {', '.join(missing)}")
     pe = PeFile(exe)
     check(pe.machine == IMAGE_FILE_MACHINE_AMD64, f"machine {pe.machine:#x}, expected x86-64")
     check(pe.subsystem == IMAGE_SUBSYSTEM_WINDOWS_GUI,

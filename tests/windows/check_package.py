@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """Checks the portable zip for a Windows machine with nothing else installed: every DLL that the
-program and its plugins import is either in the zip beside the program or one of Windows' own,
-every DLL in the zip is one that something imports, each loads with ASLR and DEP, and nothing
-else is packed but the licences: every component shipped has its licence texts in
+program, its decoder helper and its plugins import is either in the zip beside the program or
+one of Windows' own, libsndfile is the helper's alone (the program never decodes), every DLL
+in the zip is one that something imports, each file loads with ASLR and DEP, and nothing else
+is packed but the licences: every component shipped has its licence texts in
 licenses/<source package>/ and a paragraph in README.txt naming its version and Debian source
 package; Ambrel's own licence is there too.
 
@@ -34,6 +35,10 @@ WINDOWS_DLLS = {
 # The Qt plugins that must sit in their folders beside the program: the window system, the
 # native style, and the reader of the program's .ico pictures.
 PLUGINS = {"platforms/qwindows.dll", "styles/qwindowsvistastyle.dll", "imageformats/qico.dll"}
+# The program and the decoder helper it starts, side by side.
+PROGRAMS = ["Ambrel.exe", "ambrel-decoder.exe"]
+# What only the decoder helper may load: the decoding libraries.
+DECODING = r"libsndfile(-1)?\.dll"
 
 # What each shipped DLL is part of (by the Debian source package it comes from), and a phrase
 # of that component's licence text. Every component here must be shipped: libsndfile reads
@@ -74,17 +79,23 @@ def main():
                 files.add(os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/"))
         shipped = {f.lower(): f for f in files if "/" not in f and f.lower().endswith(".dll")}
 
-        for required in ["Ambrel.exe", *sorted(PLUGINS)]:
+        for required in [*PROGRAMS, *sorted(PLUGINS)]:
             if required not in files:
                 failures.append(f"{required} is missing")
         licences = {f for f in files if f.startswith("licenses/")}
-        extra = files - {"Ambrel.exe", "qt.conf", "README.txt"} - PLUGINS - set(shipped.values()) - licences
+        extra = files - {*PROGRAMS, "qt.conf", "README.txt"} - PLUGINS - set(shipped.values()) - licences
         if extra:
             failures.append(f"files that do not belong in the zip: {sorted(extra)}")
 
-        # Walk the imports from the program and the plugins; what is reached must be there.
+        # The program and its plugins load nothing that decodes.
+        for current in [f for f in ["Ambrel.exe", *sorted(PLUGINS)] if f in files]:
+            for dll in PeFile(os.path.join(root, current)).imports():
+                if re.fullmatch(DECODING, dll.lower()):
+                    failures.append(f"{current} imports {dll}: decoding is the helper's alone")
+
+        # Walk the imports from the programs and the plugins; what is reached must be there.
         reached = set()
-        pending = [f for f in ["Ambrel.exe", *sorted(PLUGINS)] if f in files]
+        pending = [f for f in [*PROGRAMS, *sorted(PLUGINS)] if f in files]
         while pending:
             current = pending.pop()
             pe = PeFile(os.path.join(root, current))

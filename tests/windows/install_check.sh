@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the NSIS installer silently into a private Wine and checks what a Windows user gets:
-# in Program Files exactly the zip's files (the program, its plugins and DLLs, README.txt and
-# the licences) and the uninstaller; the Start-menu shortcut; the uninstall entry with the
-# version, icon, install folder, size and quiet uninstall command; a page showing Ambrel's
-# licence in the installer's script. Then the installed program opens its main window on a
+# in Program Files exactly the zip's files (the program, its decoder helper, its plugins and
+# DLLs, README.txt and the licences) and the uninstaller; the Start-menu shortcut; the uninstall
+# entry with the version, icon, install folder, size and quiet uninstall command; a page showing
+# Ambrel's licence in the installer's script. Then the installed program opens its main window on a
 # private X server; then the silent uninstall takes it all away again: no file of it and no
 # registry key of it is left.
 #   install_check.sh Ambrel-<version>-win64.exe Ambrel-<version>-win64.zip project.nsi LICENSE
@@ -56,7 +56,7 @@ unzip -q "$zip" -d "$work/zip"
 (cd "$dir" && find . -type f ! -path ./Uninstall.exe | sort) >"$work/installed.txt"
 diff -u "$work/zip.txt" "$work/installed.txt" >"$work/files.diff" \
     || fail "the installer put other files than the zip's into Program Files\\Ambrel: $(cat "$work/files.diff")"
-for f in Ambrel.exe Uninstall.exe README.txt licenses/Ambrel/LICENSE.txt licenses/qt6-base/LGPL-3.0-only.txt; do
+for f in Ambrel.exe ambrel-decoder.exe Uninstall.exe README.txt licenses/Ambrel/LICENSE.txt licenses/qt6-base/LGPL-3.0-only.txt; do
     [ -f "$dir/$f" ] || fail "the installer put no $f into Program Files\\Ambrel"
 done
 cmp -s "$licence" "$dir/licenses/Ambrel/LICENSE.txt" || fail "the installed licences\\Ambrel\\LICENSE.txt is not Ambrel's"

@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+// Faults on demand for the tests' build of the decoder helper on Windows (never the one
+// shipped), as tests/helper/decoderfaults.h gives them on POSIX: a file whose first line is
+// "AMBREL-FAULT:<name>" makes the helper, confined as shipped, misbehave that way, or try to
+// get out of its confinement and say how far it got ("escaped: ..." when the system let it
+// through, "refused: ..." when the call failed).
+#include "decoder/decoder.h"
+#include "decoder/helperchannel.h"
+#include "decoder/protocol.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace faults {
+
+namespace proto = ambrel::decoderprotocol;
+
+[[noreturn]] inline void answer(const std::string& what)
+{
+    proto::Header header;
+    header.errorBytes = static_cast<std::uint32_t>(what.size());
+    ambrel::helper::send(&header, sizeof header);
+    ambrel::helper::send(what.data(), what.size());
+    std::_Exit(0);
+}
+
+[[noreturn]] inline void tried(const char* what, bool succeeded)
+{
+    const DWORD error = GetLastError();
+    answer(std::string(succeeded ? "escaped: " : "refused: ") + what
+           + (succeeded ? "" : " (error " + std::to_string(error) + ")"));
+}
+
+[[noreturn]] inline void spin()
+{
+    static volatile unsigned long counter = 0;
+    for (;;)
+        counter = counter + 1;
+}
+
+inline void act(ambrel::SoundSource& source)
+{
+    char head[96] = {};
+    const std::int64_t got = source.read(head, sizeof head - 1);
+    source.seek(0, SEEK_SET);
+    const char prefix[] = "AMBREL-FAULT:";
+    if (got < static_cast<std::int64_t>(sizeof prefix) || std::strncmp(head, prefix, sizeof prefix - 1) != 0)
+        return;
+    // The name, and on the second line what it takes.
+    std::string name(head + sizeof prefix - 1);
+    const std::size_t end = name.find('\n');
+    std::string argument = end == std::string::npos ? std::string() : name.substr(end + 1);
+    argument = argument.substr(0, argument.find('\n'));
+    name = name.substr(0, end);
+
+    if (name == "crash") {
+        static int* volatile nowhere = nullptr;
+        *nowhere = 1;
+    }
+    if (name == "hang")
+        spin();
+    if (name == "crash after a second") {
+        proto::Header header;
+        header.sampleRate = 48000;
+        header.channels = 2;
+        header.frames = 48000 * 10;
+        ambrel::helper::send(&header, sizeof header);
+        std::vector<float> chunk(1 + 2 * 4096, 0.25f);
+        const proto::ChunkHeader c { 4096 };
+        std::memcpy(chunk.data(), &c, sizeof c);
+        for (int i = 0; i < 12; ++i)
+            ambrel::helper::send(chunk.data(), chunk.size() * sizeof(float));
+        static int* volatile nowhere = nullptr;
+        *nowhere = 1;
+    }
+    if (name == "garbage header") {
+        const char junk[32] = "not what the program expects...";
+        ambrel::helper::send(junk, sizeof junk);
+        spin();
+    }
+    if (name == "no end mark") {
+        proto::Header header;
+        header.sampleRate = 48000;
+        header.channels = 2;
+        header.frames = 48000;
+        ambrel::helper::send(&header, sizeof header);
+        std::_Exit(0);
+    }
+
+    // Ways out of the confinement; each must fail or end the helper.
+    if (name == "start a process") {
+        wchar_t program[MAX_PATH] = {};
+        GetSystemDirectoryW(program, MAX_PATH);
+        std::wcscat(program, L"\\cmd.exe");
+        wchar_t commandLine[] = L"cmd.exe /c exit 0";
+        STARTUPINFOW startup {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started {};
+        const bool made = CreateProcessW(program, commandLine, nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
+                                         nullptr, &startup, &started);
+        if (made)
+            TerminateProcess(started.hProcess, 0);
+        tried("CreateProcess", made);
+    }
+    if (name == "read the program's environment") {
+        const std::wstring variable(argument.begin(), argument.end());
+        wchar_t value[64] = {};
+        tried(("GetEnvironmentVariable " + argument).c_str(), GetEnvironmentVariableW(variable.c_str(), value, 64) > 0);
+    }
+    if (name == "make memory executable")
+        tried("VirtualAlloc", VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE) != nullptr);
+    if (name == "write a file") {
+        // In its own folder, the test build's, which the user may write to.
+        HANDLE f = CreateFileW(L"ambrel-escaped.tmp", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (f != INVALID_HANDLE_VALUE)
+            CloseHandle(f);
+        tried("CreateFile for writing", f != INVALID_HANDLE_VALUE);
+    }
+    if (name == "use a handle of the program's")
+        tried("SetEvent", SetEvent(reinterpret_cast<HANDLE>(std::strtoull(argument.c_str(), nullptr, 10))));
+    answer("unknown fault " + name);
+}
+
+} // namespace faults
