@@ -70,8 +70,13 @@ private:
 
 // Each policy is one DWORD of flags to the system (one of the compiler's headers declares a
 // policy a size larger), so the flags alone go over.
+// A policy the program already asked for at the start is left as it is: the system may refuse
+// to have it set again.
 bool setPolicy(PROCESS_MITIGATION_POLICY which, DWORD flags, const char* name, std::string* why)
 {
+    DWORD now = 0;
+    if (GetProcessMitigationPolicy(GetCurrentProcess(), which, &now, sizeof now) && (now & flags) == flags)
+        return true;
     if (SetProcessMitigationPolicy(which, &flags, sizeof flags))
         return true;
     *why = std::string(name) + " was refused (error " + std::to_string(GetLastError()) + ")";
