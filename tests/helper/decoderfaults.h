@@ -7,16 +7,11 @@
 // misbehave that way, or try to get out of its confinement and say how far it got: a fault
 // is answered by the way the helper ends, an escape by a refusal whose text starts with
 // "escaped" when the system let it through, "refused" when the call failed.
-#include "decoder/decoder.h"
-#include "decoder/helperchannel.h"
-#include "decoder/protocol.h"
+#include "faultanswers.h"
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <new>
-#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -27,48 +22,17 @@
 
 namespace faults {
 
-namespace proto = ambrel::decoderprotocol;
-
-[[noreturn]] inline void answer(const std::string& what)
-{
-    proto::Header header;
-    header.errorBytes = static_cast<std::uint32_t>(what.size());
-    ambrel::helper::send(&header, sizeof header);
-    ambrel::helper::send(what.data(), what.size());
-    std::_Exit(0);
-}
-
 [[noreturn]] inline void tried(const char* what, bool succeeded)
 {
-    answer(std::string(succeeded ? "escaped: " : "refused: ") + what + (succeeded ? "" : std::strerror(errno)));
-}
-
-[[noreturn]] inline void spin()
-{
-    static volatile unsigned long counter = 0;
-    for (;;)
-        counter = counter + 1;
-}
-
-inline void sendHeader(std::int64_t frames)
-{
-    proto::Header header;
-    header.sampleRate = 48000;
-    header.channels = 2;
-    header.frames = frames;
-    ambrel::helper::send(&header, sizeof header);
+    answer(std::string(succeeded ? "escaped: " : "refused: ") + what
+           + (succeeded ? "" : std::string(" (") + std::strerror(errno) + ")"));
 }
 
 inline void act(ambrel::SoundSource& source)
 {
-    char head[64] = {};
-    const std::int64_t got = source.read(head, sizeof head - 1);
-    source.seek(0, SEEK_SET);
-    const char prefix[] = "AMBREL-FAULT:";
-    if (got < static_cast<std::int64_t>(sizeof prefix) || std::strncmp(head, prefix, sizeof prefix - 1) != 0)
+    const std::string name = requested(source).name;
+    if (name.empty())
         return;
-    std::string name(head + sizeof prefix - 1);
-    name = name.substr(0, name.find('\n'));
 
     if (name == "crash")
         std::raise(SIGSEGV);
@@ -78,12 +42,7 @@ inline void act(ambrel::SoundSource& source)
         spin();
     if (name == "hang after a second") {
         sendHeader(48000 * 10);
-        std::vector<float> chunk(1 + 2 * 4096, 0.25f);
-        for (int i = 0; i < 12; ++i) {
-            const proto::ChunkHeader c { 4096 };
-            std::memcpy(chunk.data(), &c, sizeof c);
-            ambrel::helper::send(chunk.data(), chunk.size() * sizeof(float));
-        }
+        sendChunks(12);
         spin();
     }
     if (name == "allocate without bound") {
@@ -101,10 +60,7 @@ inline void act(ambrel::SoundSource& source)
     }
     if (name == "more frames than promised") {
         sendHeader(10);
-        std::vector<float> chunk(1 + 2 * 4096, 0.25f);
-        const proto::ChunkHeader c { 4096 };
-        std::memcpy(chunk.data(), &c, sizeof c);
-        ambrel::helper::send(chunk.data(), chunk.size() * sizeof(float));
+        sendChunks(1);
         spin();
     }
     if (name == "oversized chunk") {

@@ -7,9 +7,7 @@
 // "AMBREL-FAULT:<name>" makes the helper, confined as shipped, misbehave that way, or try to
 // get out of its confinement and say how far it got ("escaped: ..." when the system let it
 // through, "refused: ..." when the call failed).
-#include "decoder/decoder.h"
-#include "decoder/helperchannel.h"
-#include "decoder/protocol.h"
+#include "../faultanswers.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -19,23 +17,9 @@
 #endif
 #include <windows.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <string>
-#include <vector>
+#include <cwchar>
 
 namespace faults {
-
-namespace proto = ambrel::decoderprotocol;
-
-[[noreturn]] inline void answer(const std::string& what)
-{
-    proto::Header header;
-    header.errorBytes = static_cast<std::uint32_t>(what.size());
-    ambrel::helper::send(&header, sizeof header);
-    ambrel::helper::send(what.data(), what.size());
-    std::_Exit(0);
-}
 
 [[noreturn]] inline void tried(const char* what, bool succeeded)
 {
@@ -44,27 +28,11 @@ namespace proto = ambrel::decoderprotocol;
            + (succeeded ? "" : " (error " + std::to_string(error) + ")"));
 }
 
-[[noreturn]] inline void spin()
-{
-    static volatile unsigned long counter = 0;
-    for (;;)
-        counter = counter + 1;
-}
-
 inline void act(ambrel::SoundSource& source)
 {
-    char head[96] = {};
-    const std::int64_t got = source.read(head, sizeof head - 1);
-    source.seek(0, SEEK_SET);
-    const char prefix[] = "AMBREL-FAULT:";
-    if (got < static_cast<std::int64_t>(sizeof prefix) || std::strncmp(head, prefix, sizeof prefix - 1) != 0)
+    const auto [name, argument] = requested(source);
+    if (name.empty())
         return;
-    // The name, and on the second line what it takes.
-    std::string name(head + sizeof prefix - 1);
-    const std::size_t end = name.find('\n');
-    std::string argument = end == std::string::npos ? std::string() : name.substr(end + 1);
-    argument = argument.substr(0, argument.find('\n'));
-    name = name.substr(0, end);
 
     if (name == "crash") {
         static int* volatile nowhere = nullptr;
@@ -73,16 +41,8 @@ inline void act(ambrel::SoundSource& source)
     if (name == "hang")
         spin();
     if (name == "crash after a second") {
-        proto::Header header;
-        header.sampleRate = 48000;
-        header.channels = 2;
-        header.frames = 48000 * 10;
-        ambrel::helper::send(&header, sizeof header);
-        std::vector<float> chunk(1 + 2 * 4096, 0.25f);
-        const proto::ChunkHeader c { 4096 };
-        std::memcpy(chunk.data(), &c, sizeof c);
-        for (int i = 0; i < 12; ++i)
-            ambrel::helper::send(chunk.data(), chunk.size() * sizeof(float));
+        sendHeader(48000 * 10);
+        sendChunks(12);
         static int* volatile nowhere = nullptr;
         *nowhere = 1;
     }
@@ -92,11 +52,7 @@ inline void act(ambrel::SoundSource& source)
         spin();
     }
     if (name == "no end mark") {
-        proto::Header header;
-        header.sampleRate = 48000;
-        header.channels = 2;
-        header.frames = 48000;
-        ambrel::helper::send(&header, sizeof header);
+        sendHeader(48000);
         std::_Exit(0);
     }
 
