@@ -91,19 +91,19 @@ public:
             pa_simple_free(m_stream);
     }
     bool ok() const { return m_stream != nullptr; }
-    // The CPU time of this process's threads but the monitor's own (its reader and the
-    // PulseAudio client's loop), in seconds.
-    double othersCpuSeconds() const
+    // The CPU time of the monitor's own threads (its reader and the PulseAudio client's loop),
+    // to take out of the process's, in seconds.
+    double ownCpuSeconds() const
     {
         const QDir tasks(QStringLiteral("/proc/self/task"));
         double ns = 0;
         for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
             QFile stat(tasks.filePath(task) + QStringLiteral("/schedstat"));
-            if (task.toInt() == m_tid.load() || !comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly)
-                || comm.readAll().trimmed() == "threaded-ml")
+            if (!comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
                 continue;
-            ns += stat.readAll().split(' ').value(0).toDouble();
+            if (task.toInt() == m_tid.load() || comm.readAll().trimmed() == "threaded-ml")
+                ns += stat.readAll().split(' ').value(0).toDouble();
         }
         return ns / 1e9;
     }
@@ -327,7 +327,13 @@ int main(int argc, char** argv)
     ::sched_getaffinity(0, sizeof cores, &cores);
     for (int i = 0; i < (hogCount < 0 ? CPU_COUNT(&cores) : hogCount); ++i)
         hogs.push_back(spawn({ "sh", "-c", "while :; do :; done" }));
-    const double cpuBefore = monitor.othersCpuSeconds();
+    // The process's CPU time counts threads that have ended too; the monitor's is taken out.
+    const auto processSeconds = [] {
+        rusage r {};
+        ::getrusage(RUSAGE_SELF, &r);
+        return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+    };
+    const double cpuBefore = processSeconds() - monitor.ownCpuSeconds();
     // The server's own player through the same minute first, as the peer.
     monitor.arm();
     const pid_t player = spawn({ "paplay", "--device=" + QByteArray(PrivatePulse::kSink), minute });
@@ -344,7 +350,7 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(std::chrono::seconds(soakSeconds - soakSeconds / 2));
     const int gaps = monitor.gaps();
     const double wall = ms(Clock::now() - soakStart) / 1000;
-    const double programCpu = monitor.othersCpuSeconds() - cpuBefore;
+    const double programCpu = processSeconds() - monitor.ownCpuSeconds() - cpuBefore;
     const double helperCpu = helpersCpuSeconds(); // the sound's helper and the spare
     for (pid_t hog : hogs) {
         ::kill(hog, SIGKILL);

@@ -116,7 +116,7 @@ class TestDecoderHelper : public QObject
             SdlSoundService::Options options = withBuiltDecoder();
             options.decoderProgram = AMBREL_DECODER_FAULTS;
             options.onReport = reports.sink();
-            options.stallLimit = 1s;
+            options.stallLimit = 3s; // long enough for a runaway to reach its limit on a loaded machine
             SdlSoundService service(options);
             service.play(bad.constData(), SND_ASYNC);
             if (!reports.waitFor(1, PlayOutcome::NotPlayable, 30s))

@@ -35,9 +35,10 @@ class SdlSoundService final : public SoundService
 public:
     struct Options {
         int deviceRate = 48000;
-        // The device's buffer: a new sound is heard after about one buffer (5.3 ms at 48 kHz),
-        // as soon as the sound server's own player is heard.
-        int bufferFrames = 256;
+        // The device's buffer: a new sound is heard about one buffer (10.7 ms at 48 kHz) after
+        // the device wants it. The smallest that holds without a dropout while every core is
+        // busy beside it.
+        int bufferFrames = 512;
         std::chrono::milliseconds fade { 5 };
         // How long a sound that plays goes on while the file that replaces it is being opened.
         std::chrono::milliseconds replaceWait { 500 };
