@@ -71,7 +71,6 @@ bool DecodeStream::open(QString* error)
         return false;
     }
     m_sampleRate = header.sampleRate;
-    m_channels = header.channels;
     m_promised = header.frames;
     return true;
 }

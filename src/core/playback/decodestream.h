@@ -29,13 +29,10 @@ public:
     // Reads the header. True when the helper can play the file; otherwise `error` says why.
     bool open(QString* error);
     int sampleRate() const { return m_sampleRate; }
-    int channels() const { return m_channels; }
 
     // Up to `frames` stereo frames into `out`: the frames read, 0 at the sound's end, or -1
     // on a fault, which `error` then describes. The helper is ended at either end.
     std::int64_t read(float* out, std::size_t frames, QString* error);
-
-    DecoderProcess& process() { return *m_process; }
 
 private:
     enum class Got { All, Ended, Stalled };
@@ -46,7 +43,6 @@ private:
     std::unique_ptr<DecoderProcess> m_process;
     std::chrono::milliseconds m_stallLimit;
     int m_sampleRate = 0;
-    int m_channels = 0;
     std::int64_t m_promised = 0; // frames the header allows
     std::int64_t m_received = 0;
     std::uint32_t m_chunkLeft = 0; // frames of the current chunk not yet read

@@ -8,13 +8,7 @@
 // itself, which hold for good.
 #include "decoder/helperchannel.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include <windows.h> // lean, and without min and max: the helper's build asks for both
 
 #include <algorithm>
 #include <cstdio>

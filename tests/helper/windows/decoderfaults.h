@@ -9,13 +9,7 @@
 // through, "refused: ..." when the call failed).
 #include "../faultanswers.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include <windows.h> // lean, and without min and max: the helper's build asks for both
 
 #include <cwchar>
 
