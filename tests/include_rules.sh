@@ -6,6 +6,8 @@
 #  - decoder/ and each platform's helperchannel.cpp are the decoder helper: no Qt, nothing of
 #    the program's; of decoder/ the program includes the protocol alone;
 #  - nothing in the core library includes a widget header or anything from ui/;
+#  - nothing in core/ includes from platform/: core declares the seams, each platform folder
+#    implements them, and what the program hands core comes in through those seams;
 #  - nothing in ui/toolkit/ includes from the rest of ui/, and nothing in ui/lists/ or
 #    ui/info/ includes from ui/app/.
 #   include_rules.sh SRC_DIR QT_WIDGETS_INCLUDE_DIR --ui FILE... --program FILE...
@@ -66,6 +68,9 @@ while IFS= read -r -d '' file; do
             trel="${target#"$src"/}"
             if [ "$layer" = core ] && [[ "$trel" == ui/* ]]; then
                 fail "$rel is in the core library but includes $name, which is the window library's"
+            fi
+            if [[ "$rel" == core/* && "$trel" == platform/* ]]; then
+                fail "$rel is in core/ but includes $name, which is a platform's"
             fi
             if [ "$layer" = decoder ] && [[ "$trel" != decoder/* ]]; then
                 fail "$rel is in the decoder helper but includes $name, which is the program's"

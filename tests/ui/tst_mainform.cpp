@@ -3,6 +3,7 @@
 // The main window: its layout, menus and start state, the play commands, navigation with
 // the device-unavailable recovery, the filter toggle and the clock.
 #include "fakes.h"
+#include "platform/system.h"
 #include "ui/app/application.h"
 #include "ui/app/mainform.h"
 #include "ui/lists/drivelistbox.h"
@@ -1290,7 +1291,7 @@ private slots:
         qputenv("TZ", "UTC0");
         fakes::World world;
         ambrel::Environment env = world.environment();
-        env.clock = std::make_shared<SystemClock>();
+        env.clock = std::make_shared<SystemClock>(systemLocalTime);
         MainForm w(env);
         w.show();
         // Either reading of the clock may fall just before or after a minute's turn.

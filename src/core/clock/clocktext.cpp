@@ -2,8 +2,6 @@
 
 #include "core/clock/clocktext.h"
 
-#include "platform/system.h"
-
 #include <algorithm>
 
 namespace ambrel {
@@ -61,7 +59,7 @@ void writeCaption(char16_t* at, QStringView prefix)
 
 const SystemClock::Local& SystemClock::now() const
 {
-    const std::tm t = systemLocalTime();
+    const std::tm t = m_readLocalTime();
     std::tm& local = m_local.time;
     if (m_converted && local.tm_sec == t.tm_sec && local.tm_min == t.tm_min && local.tm_hour == t.tm_hour
         && local.tm_mday == t.tm_mday && local.tm_mon == t.tm_mon && local.tm_year == t.tm_year)

@@ -42,12 +42,17 @@ public:
     virtual ClockCaption currentDateCaption() const { return ClockCaption(currentDate()); }
 };
 
-// The system's local time. Every reading reads the system clock (the platform looks at the
-// time zone once a second, see systemLocalTime). Both captions are made when a reading shows a
-// new second, and a reading within the same second hands back what was made then.
+// The system's local time. Every reading reads the system clock through the reader it is given
+// (the platform's, which looks at the time zone once a second). Both captions are made when a
+// reading shows a new second, and a reading within the same second hands back what was made then.
 class SystemClock final : public Clock
 {
 public:
+    using LocalTimeReader = std::tm (*)();
+    explicit SystemClock(LocalTimeReader readLocalTime)
+        : m_readLocalTime(readLocalTime)
+    {
+    }
     QTime currentTime() const override;
     QDate currentDate() const override;
     ClockCaption currentTimeCaption() const override;
@@ -60,6 +65,7 @@ private:
         ClockCaption dateCaption = ClockCaption(QDate(1970, 1, 1));
     };
     const Local& now() const;
+    LocalTimeReader m_readLocalTime;
     mutable bool m_converted = false;
     mutable Local m_local;
 };

@@ -51,7 +51,7 @@ Environment systemEnvironment(SoundService& sound)
     env.fileSystem = std::make_shared<BoundedFileSystem>(makeSystemFileSystem(), kListingLimit, &pumpWithoutInput);
     env.iconThemeFileSystem = makeSystemFileSystem();
     env.volumes = makeSystemVolumeSource();
-    env.clock = std::make_shared<SystemClock>();
+    env.clock = std::make_shared<SystemClock>(systemLocalTime);
     env.sound = &sound;
     env.startFolder = systemWorkingFolder();
     return env;
