@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 
-// The browsing core: pattern matching, listing a real folder, sorting, paths and drives.
+// The browsing core: pattern matching, listing a real folder, sorting, paths, drives and
+// where the folder list stands.
 #include "core/browse/filesystem.h"
 #include "core/browse/folderlisting.h"
 #include "core/browse/foldermodel.h"
+#include "core/browse/foldernavigation.h"
 #include "core/browse/namelistmodel.h"
 #include "core/browse/paths.h"
 #include "core/browse/volumes.h"
 #include "core/browse/wildcard.h"
+#include "fakes.h"
 #include "platform/posix/mounttable.h"
 #include "platform/posix/posixfilesystem.h"
 
@@ -808,6 +811,124 @@ private slots:
         if (drive)
             expected << QString::fromUtf8(point);
         QCOMPARE(points, expected);
+    }
+
+    // The rows of a navigation: each row's path, with "+" marking the chain down to the
+    // folder shown.
+    static QStringList rowsOf(FolderNavigation& nav)
+    {
+        QStringList rows;
+        for (int i = 0; i < nav.model().rowCount(); ++i) {
+            const FolderModel::Row& r = nav.model().row(i);
+            rows << QString::fromUtf8(r.path + (r.open ? "+" : ""));
+        }
+        return rows;
+    }
+
+    void navigationStart_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QByteArray>("failing"); // folders that cannot be listed, comma-separated
+        QTest::addColumn<QByteArray>("shown");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("listable") << QByteArray("/home/ann/sounds/") << QByteArray() << QByteArray("/home/ann/sounds")
+                                  << 6;
+        QTest::newRow("gone: the nearest above")
+            << QByteArray("/home/ann/sounds/gone") << QByteArray() << QByteArray("/home/ann/sounds") << 6;
+        QTest::newRow("unreadable: the nearest above")
+            << QByteArray("/home/ann/sounds") << QByteArray("/home/ann/sounds") << QByteArray("/home/ann") << 4;
+        QTest::newRow("none listable: stands there")
+            << QByteArray("/home/ann") << QByteArray("/home/ann,/home,/") << QByteArray("/home/ann") << 0;
+    }
+
+    void navigationStart()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(QByteArray, failing);
+        QFETCH(QByteArray, shown);
+        QFETCH(int, rows);
+        fakes::World world;
+        for (const QByteArray& f : failing.split(','))
+            if (!f.isEmpty())
+                world.fs->setFailing(f, true);
+        FolderNavigation nav(world.fs, world.volumes, world.volumes->volumes(), start);
+        QCOMPARE(nav.path(), shown);
+        QCOMPARE(nav.model().rowCount(), rows);
+        QCOMPARE(nav.listing().ok, rows > 0);
+        if (rows > 0) {
+            QCOMPARE(nav.model().row(nav.currentRow()).path, shown);
+            QVERIFY(nav.model().row(nav.currentRow()).open);
+        }
+    }
+
+    void navigationMoves()
+    {
+        fakes::World world;
+        FolderNavigation nav(world.fs, world.volumes, world.volumes->volumes(), "/home/ann/sounds");
+        QCOMPARE(rowsOf(nav),
+                 QStringList({ "/+", "/home+", "/home/ann+", "/home/ann/sounds+", "/home/ann/sounds/loops",
+                               "/home/ann/sounds/old" }));
+
+        // Into a subfolder by its row, then the drive's root and back: the drive remembers.
+        FolderNavigation::Move move = nav.openRow(4);
+        QVERIFY(move.ok && move.changed);
+        QCOMPARE(nav.path(), QByteArray("/home/ann/sounds/loops"));
+        QCOMPARE(nav.listing().entries.size(), size_t(1));
+        QVERIFY(nav.setPath("/media/usb").ok);
+        QCOMPARE(nav.path(), QByteArray("/media/usb"));
+        QVERIFY(nav.openRow(nav.currentRow() + 1).ok);
+        QCOMPARE(nav.path(), QByteArray("/media/usb/field"));
+        QVERIFY(nav.setPath("/").ok);
+        QCOMPARE(nav.path(), QByteArray("/home/ann/sounds/loops"));
+        QVERIFY(nav.setPath("/media/usb").ok);
+        QCOMPARE(nav.path(), QByteArray("/media/usb/field"));
+
+        // Opening the folder shown lists it again, and is no change.
+        const int before = world.fs->listings("/media/usb/field");
+        move = nav.openRow(nav.currentRow());
+        QVERIFY(move.ok && !move.changed);
+        QCOMPARE(world.fs->listings("/media/usb/field"), before + 1);
+
+        // A folder that fails leaves everything as it was, with the system's reason.
+        const QStringList rows = rowsOf(nav);
+        world.fs->setFailing("/media", true);
+        move = nav.openRow(1);
+        QVERIFY(!move.ok);
+        QCOMPARE(move.error, QStringLiteral("Input/output error"));
+        QCOMPARE(nav.path(), QByteArray("/media/usb/field"));
+        QCOMPARE(rowsOf(nav), rows);
+        QCOMPARE(nav.listing().entries.size(), size_t(1));
+        QVERIFY(!nav.openRow(rows.size()).ok); // no such row
+
+        // The drive's folder went away: back to the drive's root.
+        QVERIFY(nav.setPath("/").ok);
+        world.fs->setFailing("/media/usb/field", true);
+        QVERIFY(nav.setPath("/media/usb").ok);
+        QCOMPARE(nav.path(), QByteArray("/media/usb"));
+    }
+
+    void navigationFollowsDrives()
+    {
+        fakes::World world;
+        FolderNavigation nav(world.fs, world.volumes, world.volumes->volumes(), "/home/ann/sounds");
+        // A drive mounted later is known at the next assignment, and remembered as any other.
+        world.fs->addFolder("/media/card", { "a.wav" }, { "clips" });
+        world.volumes->add("/media/card");
+        QVERIFY(nav.setPath("/media/card").ok);
+        QVERIFY(nav.openRow(nav.currentRow() + 1).ok);
+        QVERIFY(nav.setPath("/").ok);
+        QVERIFY(nav.setPath("/media/card").ok);
+        QCOMPARE(nav.path(), QByteArray("/media/card/clips"));
+
+        // Unmounted, its mount point is refused rather than listed, though the folder lists.
+        QVERIFY(nav.setPath("/").ok);
+        world.volumes->remove("/media/card");
+        const FolderNavigation::Move move = nav.setPath("/media/card");
+        QVERIFY(!move.ok);
+        QCOMPARE(move.error, QStringLiteral("The drive is no longer mounted."));
+        QCOMPARE(nav.path(), QByteArray("/home/ann/sounds"));
+        // A folder below it is an ordinary folder.
+        QVERIFY(nav.setPath("/media/card/clips").ok);
     }
 
     void containerRootStays()
