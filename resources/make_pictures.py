@@ -3,17 +3,21 @@
 """Draws Ambrel's icons and its shared picture, and writes them as .ico, .bmp, .png and .svg.
 
 Every picture is a function from a point (u, v) in the unit square to a colour, or None
-where the figure is not (the transparent outside). The same function is sampled at 32 x 32
-and at 16 x 16, so both images of an icon show the same drawing. Icons use the 16 standard
-colours at 4 bits per pixel with a transparency mask; the shared picture is 8 bits per pixel
-with a 256-colour palette. The program's icon is also written for the desktop's icon theme,
-as PNGs at the theme's sizes and as an SVG; it is described once as a list of shapes, which
-both give the colour at a point and write themselves as SVG. The output is committed; run
-this again after changing a drawing, and with --check to see that the files are current:
+where the figure is not (the transparent outside). The same function is sampled at every
+size an icon holds, so all its images show the same drawing: 32 x 32 and 16 x 16 in the 16
+standard colours at 4 bits per pixel with a transparency mask, as shown at 100 %, and the
+sizes screens at 150 % and 200 % and Windows' large icon views want (24, 48, 64 and 256). The
+shared picture is 8 bits per pixel with a 256-colour palette, drawn for 100 % and again, as
+separate files, at 1.5 and 2 times its size. The program's icon is also written for the
+desktop's icon theme, as PNGs at the theme's sizes and as an SVG; it is described once as a
+list of shapes, which both give the colour at a point and write themselves as SVG. The
+output is committed; run this again after changing a drawing, and with --check to see that
+the files are current:
 
     python3 resources/make_pictures.py [--check] resources/pictures
 """
 
+import functools
 import math
 import struct
 import sys
@@ -275,8 +279,16 @@ def nearest(colour, palette):
     return min(range(len(palette)), key=lambda i: sum((a - b) ** 2 for a, b in zip(colour, palette[i])))
 
 
-def shared_picture(width=78, height=79):
-    """The globe on a dark grey square, with the word across its middle, as palette indices."""
+# The shared picture's size at 100 %, and the finer scales it is also drawn at.
+SHARED_SIZE = (78, 79)
+SHARED_SCALES = (1.5, 2)
+
+
+def shared_picture(scale=1):
+    """The globe on a dark grey square, with the word across its middle, as palette indices;
+    at a scale above 1 it is drawn that much finer, with as many more pixels as cover the
+    same place on the screen."""
+    width, height = (math.ceil(n * scale) for n in SHARED_SIZE)
     palette = palette256()
     dark = (64, 64, 64)
     sub = 3
@@ -293,22 +305,25 @@ def shared_picture(width=78, height=79):
                     acc = [a + b for a, b in zip(acc, c)]
             row.append(tuple(a // (sub * sub) for a in acc))
         pixels.append(row)
-    # The word, white with a dark edge so it reads on ocean and land alike.
-    scale = 2 if len(WORD) * 6 * 2 <= width - 4 else 1
-    text_w = (len(WORD) * 6 - 1) * scale
+    # The word, white with a dark edge so it reads on ocean and land alike; each dot of the
+    # font is `dot` pixels square, and the edge `edge` pixels wide.
+    dot = (2 if len(WORD) * 6 * 2 <= SHARED_SIZE[0] - 4 else 1) * scale
+    assert dot == int(dot), "the font's dots are whole pixels"
+    dot, edge = int(dot), int(scale + 0.5)
+    text_w = (len(WORD) * 6 - 1) * dot
     x0 = (width - text_w) // 2
-    y0 = (height - 7 * scale) // 2
+    y0 = (height - 7 * dot) // 2
     ink = set()
     for i, ch in enumerate(WORD):
         for gy, bits in enumerate(FONT[ch]):
             for gx, bit in enumerate(bits):
                 if bit == "1":
-                    for dy in range(scale):
-                        for dx in range(scale):
-                            ink.add((x0 + (i * 6 + gx) * scale + dx, y0 + gy * scale + dy))
+                    for dy in range(dot):
+                        for dx in range(dot):
+                            ink.add((x0 + (i * 6 + gx) * dot + dx, y0 + gy * dot + dy))
     for (x, y) in ink:
-        for dx in (-1, 0, 1):
-            for dy in (-1, 0, 1):
+        for dx in range(-edge, edge + 1):
+            for dy in range(-edge, edge + 1):
                 if (x + dx, y + dy) not in ink and 0 <= x + dx < width and 0 <= y + dy < height:
                     pixels[y + dy][x + dx] = (0, 0, 0)
     for (x, y) in ink:
@@ -330,6 +345,7 @@ def sampled(draw, size):
     return [[draw((x + 0.5) / size, (y + 0.5) / size) for x in range(size)] for y in range(size)]
 
 
+@functools.lru_cache(maxsize=None)  # the program's icon is drawn so for the .ico and the theme alike
 def smoothed(draw, size, sub=4):
     """The drawing at size x size pixels, each the mean of sub x sub points spread over it,
     as RGBA: the edges of the figure fade into the transparent outside."""
@@ -350,8 +366,21 @@ def smoothed(draw, size, sub=4):
     return rows
 
 
+# The images of every icon, in the order the .ico holds them: the two shown at 100 % first,
+# then those for finer screens and Windows' large views.
+ICON_SIZES = (32, 16, 24, 48, 64, 256)
+
+
 def icon_image(draw, size):
-    """XOR and AND data of one icon image: 4-bit indices into VGA16, and the mask."""
+    """One image of an icon as the .ico holds it. Up to 32 pixels: 4-bit indices into VGA16,
+    one crisp colour a pixel, and the mask. Larger, the edges are smoothed, which takes more
+    than 16 colours: 32-bit colour with alpha, and at 256 pixels a PNG, as Windows keeps its
+    largest icons."""
+    if size > 32:
+        rows = smoothed(draw, size)
+        if size >= 256:
+            return png_bytes(rows)
+        return truecolour_icon_image(rows)
     rows = [[None if c is None else VGA16.index(c) for c in row] for row in sampled(draw, size)]
     header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 4, 0, 0, 0, 0, 16, 0)
     pal = b"".join(struct.pack("BBBB", b, g, r, 0) for (r, g, b) in VGA16)
@@ -372,12 +401,30 @@ def icon_image(draw, size):
     return header + pal + bytes(xor) + bytes(mask)
 
 
+def truecolour_icon_image(rows):
+    """A 32-bit icon image of rows of (r, g, b, a), with the mask of its fully clear pixels."""
+    size = len(rows)
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+    and_stride = ((size + 31) // 32) * 4
+    xor = bytearray()
+    mask = bytearray()
+    for row in reversed(rows):  # bottom-up
+        bits = bytearray(and_stride)
+        for x, (r, g, b, a) in enumerate(row):
+            xor += bytes((b, g, r, a))
+            if a == 0:
+                bits[x // 8] |= 0x80 >> (x % 8)
+        mask += bits
+    return header + bytes(xor) + bytes(mask)
+
+
 def ico_bytes(draw):
-    images = [icon_image(draw, 32), icon_image(draw, 16)]
+    images = [icon_image(draw, size) for size in ICON_SIZES]
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
-    for size, data in zip((32, 16), images):
-        out += struct.pack("<BBBBHHII", size, size, 16, 0, 1, 4, len(data), offset)
+    for size, data in zip(ICON_SIZES, images):
+        colours, bits = (16, 4) if size <= 32 else (0, 32)
+        out += struct.pack("<BBBBHHII", size % 256, size % 256, colours, 0, 1, bits, len(data), offset)
         offset += len(data)
     return out + b"".join(images)
 
@@ -453,12 +500,35 @@ def pictures():
         out[f"oscilloscope-{size}.png"] = png_bytes(theme_icon(oscilloscope, size))
     out["oscilloscope.svg"] = svg_text(OSCILLOSCOPE).encode()
     out["globeword.bmp"] = bmp8_bytes(*shared_picture())
+    for scale in SHARED_SCALES:
+        out[f"globeword@{scale:g}x.bmp"] = bmp8_bytes(*shared_picture(scale))
     return out
 
 
+def ico_parts(data):
+    """Each image of an .ico: its directory entry but for where the image lies and how long
+    it is, and the image, a PNG by its rows."""
+    count = struct.unpack_from("<H", data, 4)[0]
+    parts = []
+    for i in range(count):
+        entry = data[6 + 16 * i:6 + 16 * i + 8]
+        length, offset = struct.unpack_from("<II", data, 6 + 16 * i + 8)
+        image = data[offset:offset + length]
+        parts.append((entry, png_rows(image) if image.startswith(b"\x89PNG") else image))
+    return data[:6], parts
+
+
 def same_picture(name, a, b):
-    # A PNG's compressed bytes depend on the zlib that wrote it; its pixels do not.
-    return png_rows(a) == png_rows(b) if name.endswith(".png") else a == b
+    # A PNG's compressed bytes depend on the zlib that wrote it; its pixels do not. So do the
+    # lengths and places in an .ico that holds a PNG.
+    if name.endswith(".png"):
+        return png_rows(a) == png_rows(b)
+    if name.endswith(".ico"):
+        try:
+            return ico_parts(a) == ico_parts(b)
+        except (struct.error, zlib.error, UnboundLocalError):
+            return False
+    return a == b
 
 
 def main():

@@ -36,10 +36,11 @@ QFont timesNewRoman(double points)
     return layoutFont(QStringLiteral("Times New Roman"), points);
 }
 
-// The pictures of the window, decoded off the user-interface thread while it is built.
+// The pictures of the window, decoded off the user-interface thread while it is built, at
+// every density their icons hold.
 struct StartPictures {
-    QImage bulb;
-    QImage globe;
+    QList<QImage> bulb;
+    QList<QImage> globe;
 };
 
 const QColor kRed(255, 0, 0);
@@ -65,8 +66,8 @@ MainForm::MainForm(Environment env, QWidget* parent)
         // The font database is filled once per run, whoever asks first (fontconfig's set-up
         // and its list of fonts): here, before the first label or list row wants a font.
         QFontDatabase::families();
-        return StartPictures { iconImage(QStringLiteral(":/pictures/lightbulb.ico"), 32),
-                               iconImage(QStringLiteral(":/pictures/globe.ico"), 32) };
+        return StartPictures { iconPicture(QStringLiteral(":/pictures/lightbulb.ico"), 32),
+                               iconPicture(QStringLiteral(":/pictures/globe.ico"), 32) };
     });
     buildControls(folderIcons);
     const StartPictures decoded = pictures.get();

@@ -54,8 +54,7 @@ PictureBox* InfoWindow::makePicture(int leftTwips, int topTwips)
     picture->move(px(leftTwips), px(topTwips));
     picture->setSunkenBorder(true);
     picture->setAutoSize(true);
-    QImage image(QStringLiteral(":/pictures/globeword.bmp"));
-    picture->setPicture(image);
+    picture->setPicture(bitmapPicture(QStringLiteral(":/pictures/globeword.bmp")));
     picture->setAccessibleName(QStringLiteral("Globe"));
     return picture;
 }
