@@ -2,8 +2,8 @@
 
 // A real file system whose open never answers (a FUSE file system of the test's own, as a
 // hard-mounted share whose server went away looks to the program): the sound service goes
-// on playing other files, and the program ends at once when its window closes, with the
-// open still stuck.
+// on playing other files, a file played again and again holds one open, and the program
+// ends at once when its window closes, with the open still stuck.
 #include "builtdecoder.h"
 #include "childoutput.h"
 #include "core/playback/sdlsoundservice.h"
@@ -88,26 +88,44 @@ public:
     QString folder() const { return m_dir.path(); }
     QByteArray stuckFile() const { return QFile::encodeName(m_dir.filePath(QStringLiteral("stuck.wav"))); }
 
-    int opens() const { return m_opens; }
-    // Waits until `n` opens in all have come in (and hang).
-    bool waitForOpens(int n)
+    // The opens of stuck.wav that have come in (and hang) so far.
+    int opens()
+    {
+        readServer(0);
+        return m_opens;
+    }
+    // Waits until `n` opens of stuck.wav in all have come in.
+    bool waitForOpens(int n) { return waitFor(m_opens, n); }
+
+private:
+    void readServer(int waitMs)
+    {
+        m_server.waitForReadyRead(waitMs);
+        while (m_server.canReadLine()) {
+            const QByteArray line = m_server.readLine();
+            m_opens += line.startsWith("open /stuck.wav");
+        }
+    }
+    bool waitFor(const int& count, int n)
     {
         QElapsedTimer waited;
         waited.start();
-        while (m_opens < n && waited.elapsed() < 10000) {
-            m_server.waitForReadyRead(100);
-            while (m_server.canReadLine())
-                m_opens += m_server.readLine().startsWith("open /stuck.wav");
-        }
-        return m_opens >= n;
+        while (count < n && waited.elapsed() < 10000)
+            readServer(100);
+        return count >= n;
     }
 
-private:
     QTemporaryDir m_dir;
     QProcess m_server;
     bool m_mounted = false;
     int m_opens = 0;
 };
+
+// The threads of this process.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
 
 } // namespace
 
@@ -157,7 +175,7 @@ private slots:
     }
 
     // What played stops when the stuck file is played, a later play of a file elsewhere is
-    // heard, and the service ends at once with opens still stuck.
+    // heard, and the service ends at once with an open still stuck and a play waiting on it.
     void serviceGoesOn()
     {
         if (!m_mount)
@@ -185,12 +203,62 @@ private slots:
         QVERIFY(reports.waitFor(3, PlayOutcome::Finished));
         QVERIFY(reports.waitFor(2, PlayOutcome::Replaced));
         service->play(m_mount->stuckFile().constData(), SND_ASYNC);
-        QVERIFY(m_mount->waitForOpens(opensBefore + 2));
+        // No second open: the play waits on the first, and the service with it.
+        QVERIFY(!service->waitIdle(200ms));
         QElapsedTimer ending;
         ending.start();
         service.reset();
         qInfo("the service ended in %lld ms with an open stuck", static_cast<long long>(ending.elapsed()));
         QVERIFY(reports.waitFor(4, PlayOutcome::Stopped));
+    }
+
+    // The stuck file played again and again: its open is made once and every later play of
+    // it waits on that open, so the program holds one thread for it however often the user
+    // clicks; each play still ends as a play whose file is not open yet does, and a file
+    // elsewhere plays after them.
+    void replaysOfAStuckFileHoldOneOpen()
+    {
+        if (!m_mount)
+            QSKIP("the child's run");
+        const QByteArray near = QFile::encodeName(m_dir.filePath(QStringLiteral("short.wav")));
+        QVERIFY(
+            fixtures::writeSound(near, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 4800, fixtures::tone(440, 48000)));
+        Reports reports;
+        SdlSoundService::Options options;
+        options.onReport = reports.sink();
+        options.idleClose = 10min; // the device, and SDL's thread with it, stay while threads are counted
+        auto service = std::make_unique<SdlSoundService>(withBuiltDecoder(options));
+        const auto serverFirst = qScopeGuard([&] {
+            if (service)
+                m_mount->killServer();
+        });
+        service->play(near.constData(), SND_ASYNC);
+        QVERIFY(reports.waitFor(1, PlayOutcome::Finished));
+        const int threadsBefore = threadCount();
+        const int opensBefore = m_mount->opens();
+        constexpr std::uint64_t kPlays = 20;
+        for (std::uint64_t i = 0; i < kPlays; ++i) {
+            service->play(m_mount->stuckFile().constData(), SND_ASYNC);
+            // Each play is taken up, ending the one before it, before the next comes.
+            if (i > 0)
+                QVERIFY(reports.waitFor(1 + i, PlayOutcome::Replaced));
+        }
+        QVERIFY(m_mount->waitForOpens(opensBefore + 1));
+        QTRY_VERIFY2_WITH_TIMEOUT(threadCount() <= threadsBefore + 1,
+                                  qPrintable(QStringLiteral("%1 threads, %2 before %3 plays of the stuck file")
+                                                 .arg(threadCount())
+                                                 .arg(threadsBefore)
+                                                 .arg(kPlays)),
+                                  10000);
+        const std::uint64_t good = 2 + kPlays;
+        service->play(near.constData(), SND_ASYNC);
+        QVERIFY(reports.waitFor(good, PlayOutcome::Started));
+        QVERIFY(reports.waitFor(good, PlayOutcome::Finished));
+        for (std::uint64_t i = 2; i < good; ++i)
+            QCOMPARE(reports.outcomesOf(i), std::vector { PlayOutcome::Replaced });
+        QCOMPARE(m_mount->opens(), opensBefore + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= threadsBefore + 1, 10000); // the good play's thread ends
+        service.reset();
     }
 
     // The program, in a child process started in the stuck folder: the stuck file is played

@@ -354,8 +354,9 @@ SdlSoundService::SdlSoundService(Options options)
 {
     d->options = std::move(options);
     d->decoders = std::make_shared<DecoderPool>(d->options.decoderProgram);
-    d->sourceSetup = PlaySource::Setup { d->options.openFile, d->decoders, d->options.stallLimit, d->options.deviceRate,
-                                         kHeadStartFrames };
+    d->sourceSetup = PlaySource::Setup { d->options.openFile,    std::make_shared<OpensUnderWay>(),
+                                         d->decoders,            d->options.stallLimit,
+                                         d->options.deviceRate,  kHeadStartFrames };
     d->worker = std::thread([impl = d] { impl->run(); });
 }
 
