@@ -185,20 +185,20 @@ std::vector<QByteArray> expectedRows(const Listing& listing, bool folders, const
 
 // Counts the threads that have waited for a listing at least once.
 std::atomic<int> g_waiters { 0 };
-void waiterPump(std::chrono::milliseconds)
+bool waiterPump(std::chrono::milliseconds)
 {
     thread_local bool waited = false;
     if (!std::exchange(waited, true))
         ++g_waiters;
+    return true;
 }
 
 std::atomic<int> g_pumps { 0 };
-std::function<void()> g_onPump;
-void countingPump(std::chrono::milliseconds)
+std::function<bool()> g_onPump; // false: the pump ends the wait
+bool countingPump(std::chrono::milliseconds)
 {
     ++g_pumps;
-    if (g_onPump)
-        g_onPump();
+    return !g_onPump || g_onPump();
 }
 
 } // namespace
@@ -622,6 +622,23 @@ private slots:
         hanging->release();
     }
 
+    // The pump ends the wait (the window it kept painted was closed): the listing is given
+    // up at once, however long the limit, and left to its worker.
+    void boundedListingEndsWithThePump()
+    {
+        auto hanging = std::make_shared<HangingFileSystem>();
+        BoundedFileSystem bounded(hanging, std::chrono::hours(1), &countingPump);
+        g_pumps = 0;
+        g_onPump = [] { return g_pumps < 3; };
+        const auto noHook = qScopeGuard([] { g_onPump = nullptr; });
+        const Listing l = bounded.list("/net/share");
+        QVERIFY(!l.ok);
+        QCOMPARE(l.error, QStringLiteral("The wait for the folder was given up."));
+        QCOMPARE(g_pumps.load(), 3);
+        QTRY_COMPARE(hanging->started("/net/share"), 1);
+        hanging->release();
+    }
+
     // Each retry of a hung share would leave one more thread stuck in the kernel: a folder
     // has at most one listing under way, and a retry waits on it.
     void boundedListingsDoNotPileUp()
@@ -638,6 +655,7 @@ private slots:
         g_onPump = [&] {
             if (g_pumps == 2)
                 hanging->release();
+            return true;
         };
         const auto noHook = qScopeGuard([] { g_onPump = nullptr; });
         const Listing answered = bounded.list("/net/share");

@@ -231,6 +231,12 @@ public:
         m_state->through.push_back(name);
         m_state->changed.notify_all();
     }
+    // The opens that have come in so far.
+    int opens() const
+    {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->entered;
+    }
     // Waits until `n` opens in all have come in and are stuck.
     bool waitForOpens(int n)
     {
@@ -941,8 +947,10 @@ private slots:
         for (int i = 1; i <= burst; ++i) {
             QTest::qSleep(100);
             service.play(late.constData(), SND_ASYNC);
-            QVERIFY(share.waitForOpens(1 + i));
+            // Taken up, ending the one before it; it waits on the first open, still stuck.
+            QVERIFY(reports.waitFor(1 + std::uint64_t(i), PlayOutcome::Replaced));
         }
+        QCOMPARE(share.opens(), 1);
         const std::uint64_t last = 2 + std::uint64_t(burst);
         std::chrono::steady_clock::time_point answered;
         if (opens) {
@@ -1057,7 +1065,7 @@ private slots:
 
     // A file system that never answers an open (a hard-mounted share whose server went away)
     // holds nothing: what played stops, a later play of a file elsewhere is heard, and the
-    // service ends at once with an open still stuck.
+    // service ends at once with an open still stuck and a play of that file waiting on it.
     void deadShareHoldsNothing()
     {
         DeadShare share;
@@ -1080,9 +1088,11 @@ private slots:
         QCOMPARE(reports.outcomesOf(2), std::vector { PlayOutcome::Replaced });
         QCOMPARE(reports.outcomesOf(3), (std::vector { PlayOutcome::Started, PlayOutcome::Finished }));
         service->play(far.constData(), SND_ASYNC);
-        QVERIFY(share.waitForOpens(2));
+        // Played again, the file is not opened again: the play waits on the open still stuck.
+        QVERIFY(!service->waitIdle(200ms));
         QVERIFY2(endsWithin(std::move(service), 5s, &share), "the service did not end with an open stuck");
         QCOMPARE(reports.outcomesOf(4), std::vector { PlayOutcome::Stopped });
+        QCOMPARE(share.opens(), 1);
         checkReportOrder(reports.all(), 4);
     }
 

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,6 +96,47 @@ private slots:
         for (const PlayReport& r : reports)
             finished += r.outcome == PlayOutcome::Finished;
         QCOMPARE(finished, 2);
+    }
+
+    // The stream as the server's mixers (pavucontrol, the desktop's sound settings) show it,
+    // "Ambrel : Playback": the program's name, and what the stream is.
+    void streamIsNamed()
+    {
+        PrivatePulse pulse;
+        QString why;
+        QVERIFY2(pulse.start(&why), qPrintable(why));
+        qputenv("PULSE_SERVER", pulse.serverString());
+        qputenv("SDL_AUDIODRIVER", "pulseaudio");
+        QTemporaryDir dir;
+        const QByteArray tone = QFile::encodeName(dir.filePath(QStringLiteral("long.wav")));
+        QVERIFY(fixtures::writeSound(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000 * 20,
+                                     fixtures::tone(300, 48000)));
+        fixtures::Reports reports;
+        SdlSoundService::Options options;
+        options.onReport = reports.sink();
+        SdlSoundService service(withBuiltDecoder(options));
+        service.play(tone.constData(), SND_ASYNC);
+        QVERIFY(reports.waitFor(1, PlayOutcome::Started));
+
+        QProcess pactl;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PULSE_SERVER"), QString::fromLocal8Bit(pulse.serverString()));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        pactl.setProcessEnvironment(env);
+        pactl.start(QStringLiteral("pactl"), { QStringLiteral("list"), QStringLiteral("sink-inputs") });
+        QVERIFY2(pactl.waitForFinished(20000), qPrintable(pactl.errorString()));
+        const QString listed = QString::fromUtf8(pactl.readAllStandardOutput());
+        const auto property = [&](const QString& name) {
+            QStringList values;
+            const QRegularExpression line(QStringLiteral("^\\s*") + QRegularExpression::escape(name)
+                                              + QStringLiteral(" = \"(.*)\"$"),
+                                          QRegularExpression::MultilineOption);
+            for (auto it = line.globalMatch(listed); it.hasNext();)
+                values << it.next().captured(1);
+            return values;
+        };
+        QCOMPARE(property(QStringLiteral("media.name")), QStringList { QStringLiteral("Playback") });
+        QCOMPARE(property(QStringLiteral("application.name")), QStringList { QStringLiteral("Ambrel") });
     }
 
     // The server goes away while a sound plays: that sound ends quietly, the next play finds

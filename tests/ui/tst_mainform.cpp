@@ -1031,8 +1031,8 @@ private slots:
     }
 
     // The window system asks to close the window (its close box, Alt+F4) while the window
-    // waits for a slow listing: the close is carried out when the wait ends, whatever its
-    // outcome, and no box comes up for the closed window.
+    // waits for a slow listing: the close is carried out at once, ending the wait, whatever
+    // the listing would have done, and no box comes up for the closed window.
     void closeWhileWaiting_data()
     {
         QTest::addColumn<QString>("action");
@@ -1074,6 +1074,34 @@ private slots:
         waitForInput();
         QVERIFY(!w.isVisible());
         QCOMPARE(answerer.titles, QStringList());
+    }
+
+    // Closed while it waits for the first of the two listings a drive change can make (the
+    // folder left on that drive, then the drive's root, both on a share that does not
+    // answer): the second wait ends at once too, however long the limit.
+    void closeEndsEveryWait()
+    {
+        fakes::World world;
+        auto bounded = std::make_shared<BoundedFileSystem>(world.fs, std::chrono::hours(1), &pumpWithoutInput);
+        MainForm w(world.environment(bounded));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        pickDrive(w.Drive1, "/media/usb");
+        doubleClickRow(w.Dir1, w.Dir1->model()->index(w.Dir1->model()->rowCount() - 1, 0));
+        QCOMPARE(w.Dir1->Path(), QByteArray("/media/usb/field"));
+        pickDrive(w.Drive1, "/");
+        const int rootListings = world.fs->listings("/media/usb");
+        world.fs->setHanging("/media/usb/field");
+        world.fs->setHanging("/media/usb");
+        const auto release = qScopeGuard([&] { world.fs->releaseHanging(); });
+        QTimer::singleShot(50, &w, [&] { QWindowSystemInterface::handleCloseEvent(w.windowHandle()); });
+        BoxAnswerer answerer;
+        answerer.answers = { QStringLiteral("Cancel") };
+        answerer.arm();
+        pickDrive(w.Drive1, "/media/usb");
+        QVERIFY(!w.isVisible());
+        QCOMPARE(answerer.titles, QStringList());
+        QTRY_COMPARE(world.fs->listings("/media/usb"), rootListings + 1); // the root was asked for
     }
 
     void filterToggle_data()

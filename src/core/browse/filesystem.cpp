@@ -129,8 +129,11 @@ Listing BoundedFileSystem::list(const QByteArray& folder) const
         }
         if (Clock::now() >= deadline)
             break;
-        if (m_pump)
-            m_pump(kSlice);
+        if (m_pump && !m_pump(kSlice)) {
+            Listing givenUp;
+            givenUp.error = QStringLiteral("The wait for the folder was given up.");
+            return givenUp;
+        }
     }
     Listing timedOut;
     timedOut.error = QStringLiteral("The folder did not answer within %1 seconds.")

@@ -73,14 +73,16 @@ public:
 
 // Runs another file system's listing on a worker thread and gives up after a time limit,
 // so that a hung network share cannot freeze the window. While it waits, `pump` is called
-// (the window layer passes one that keeps painting and ticking, without user input). A
-// listing that never returns leaves its worker behind; it holds only shared state. A folder
-// has at most one listing under way: asked again while one still runs (a retry of a share
-// that did not answer), it waits on that one.
+// (the window layer passes one that keeps painting and ticking, without user input); a pump
+// that answers false ends the wait at once (the user closed the window: the program is
+// ending). A listing that never returns leaves its worker behind; it holds only shared
+// state, so the program may end without it. A folder has at most one listing under way:
+// asked again while one still runs (a retry of a share that did not answer), it waits on
+// that one.
 class BoundedFileSystem final : public FileSystem
 {
 public:
-    using Pump = void (*)(std::chrono::milliseconds slice);
+    using Pump = bool (*)(std::chrono::milliseconds slice);
     BoundedFileSystem(std::shared_ptr<const FileSystem> inner, std::chrono::milliseconds limit, Pump pump);
     ~BoundedFileSystem() override;
     Listing list(const QByteArray& folder) const override;

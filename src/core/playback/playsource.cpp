@@ -19,10 +19,35 @@ constexpr std::size_t kDecodeFrames = 1024;
 std::shared_ptr<PlaySource> PlaySource::start(QByteArray path, const Setup& setup, std::shared_ptr<Doorbell> bell)
 {
     auto source = std::shared_ptr<PlaySource>(new PlaySource);
-    std::thread([source, path = std::move(path), setup, bell = std::move(bell)] {
-        source->run(path, setup, *bell);
-    }).detach();
+    {
+        std::lock_guard lock(setup.opens->mutex);
+        const auto [slot, fresh] = setup.opens->takers.try_emplace(path);
+        slot->second = source;
+        // The file did not answer an earlier play and may still be stuck in the kernel: this
+        // play waits on that open rather than leave one more thread stuck beside it.
+        if (!fresh)
+            return source;
+    }
+    std::thread([path = std::move(path), setup, bell = std::move(bell)] { openFile(path, setup, *bell); }).detach();
     return source;
+}
+
+void PlaySource::openFile(const QByteArray& path, const Setup& setup, Doorbell& bell)
+{
+    QString error;
+    SoundFile file = setup.open(path, &error);
+    std::shared_ptr<PlaySource> taker;
+    {
+        std::lock_guard lock(setup.opens->mutex);
+        const auto slot = setup.opens->takers.find(path);
+        taker = slot->second.lock();
+        setup.opens->takers.erase(slot);
+    }
+    if (!taker)
+        return; // no one wants the file any more
+    if (!file.isOpen())
+        return taker->fail(error, bell);
+    taker->run(std::move(file), setup, bell);
 }
 
 PlaySource::State PlaySource::state(QString* error, int* sampleRate)
@@ -70,12 +95,9 @@ void PlaySource::fail(const QString& error, Doorbell& bell)
     ring(bell);
 }
 
-void PlaySource::run(const QByteArray& path, const Setup& setup, Doorbell& bell)
+void PlaySource::run(SoundFile file, const Setup& setup, Doorbell& bell)
 {
     QString error;
-    SoundFile file = setup.open(path, &error);
-    if (!file.isOpen())
-        return fail(error, bell);
     {
         std::lock_guard lock(m_mutex);
         if (m_abandoned)

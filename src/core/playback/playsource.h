@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -26,12 +27,25 @@ struct Doorbell {
     bool sourceRang = false; // under `mutex`
 };
 
+class PlaySource;
+
+// The files being opened, by path, shared by a service's sources (which may outlive it): for
+// each, the newest source that wants it. A file whose open has not come back is not opened
+// again: a later play of it waits on that open.
+struct OpensUnderWay {
+    std::mutex mutex;
+    std::map<QByteArray, std::weak_ptr<PlaySource>> takers;
+};
+
 // One request's sound, from its file to decoded stereo frames at the file's rate, on a thread
 // of the request's own: the thread opens the file (on a share whose server went away that can
 // block for ever; then only this thread waits), hands it to a decoder helper and reads what the
-// helper sends into a ring. The worker abandons a source it no longer wants and never waits for
-// one: the thread then ends its helper and itself once its call comes back, if it ever does,
-// and holds nothing of the service but this object, the pool and the doorbell.
+// helper sends into a ring. A request for a file whose open is still under way starts no
+// thread: the open's thread goes on with the newest such request when the open comes back, so
+// a file that never opens holds one thread however often it is played. The worker abandons a
+// source it no longer wants and never waits for one: the thread then ends its helper and
+// itself once its call comes back, if it ever does, and holds nothing of the service but this
+// object, the pool, the opens under way and the doorbell; while it opens, not even this object.
 class PlaySource
 {
 public:
@@ -39,6 +53,7 @@ public:
 
     struct Setup {
         std::function<SoundFile(const QByteArray& path, QString* error)> open;
+        std::shared_ptr<OpensUnderWay> opens;
         std::shared_ptr<DecoderPool> decoders;
         std::chrono::milliseconds stallLimit;
         int deviceRate = 48000;
@@ -62,7 +77,8 @@ public:
 
 private:
     PlaySource() = default;
-    void run(const QByteArray& path, const Setup& setup, Doorbell& bell);
+    static void openFile(const QByteArray& path, const Setup& setup, Doorbell& bell);
+    void run(SoundFile file, const Setup& setup, Doorbell& bell);
     void fail(const QString& error, Doorbell& bell);
     static void ring(Doorbell& bell);
 

@@ -34,6 +34,10 @@ bool SdlDevice::open(int rate, int bufferFrames, int fadeMs, QString* error)
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Ambrel");
         SDL_SetHint(SDL_HINT_APP_NAME, "Ambrel");
+        // The stream's name in the sound server's mixers ("Ambrel : Playback"): one stream
+        // carries every sound played while the device is open, so it names what it is, not
+        // a file.
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Playback");
         SDL_SetMainReady();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             *error = QString::fromUtf8(SDL_GetError());

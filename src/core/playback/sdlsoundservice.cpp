@@ -354,8 +354,14 @@ SdlSoundService::SdlSoundService(Options options)
 {
     d->options = std::move(options);
     d->decoders = std::make_shared<DecoderPool>(d->options.decoderProgram);
-    d->sourceSetup = PlaySource::Setup { d->options.openFile, d->decoders, d->options.stallLimit, d->options.deviceRate,
-                                         kHeadStartFrames };
+    d->sourceSetup = PlaySource::Setup {
+        .open = d->options.openFile,
+        .opens = std::make_shared<OpensUnderWay>(),
+        .decoders = d->decoders,
+        .stallLimit = d->options.stallLimit,
+        .deviceRate = d->options.deviceRate,
+        .headStartFrames = kHeadStartFrames,
+    };
     d->worker = std::thread([impl = d] { impl->run(); });
 }
 

@@ -4,9 +4,13 @@
 
 #include "platform/system.h"
 
-#include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace ambrel {
 
@@ -27,17 +31,45 @@ protected:
 // event queues take.
 constexpr int kPendingCloseTime = 20;
 
+// A window that is shown, or null when none is.
+QWindow* shownWindow()
+{
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    const auto it = std::find_if(windows.cbegin(), windows.cend(), [](const QWindow* w) { return w->isVisible(); });
+    return it == windows.cend() ? nullptr : *it;
+}
+
+// The last window shown, closed while a listing was awaited; null once it is shown again or
+// destroyed.
+QPointer<QWindow> s_closedWhileWaiting;
+
 } // namespace
 
-void pumpWithoutInput(std::chrono::milliseconds slice)
+bool pumpWithoutInput(std::chrono::milliseconds slice)
 {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, static_cast<int>(slice.count()));
+    const QPointer<QWindow> shown = shownWindow();
+    const bool wasShown = !shown.isNull();
+    if (!wasShown && s_closedWhileWaiting)
+        return false;
+    s_closedWhileWaiting = nullptr;
+    // The window system holds a close request with the user's input (X11's WM_DELETE_WINDOW,
+    // Qt's close event): all of it comes through, and all but the close is dropped here.
+    InputDropper dropper;
+    QCoreApplication::instance()->installEventFilter(&dropper);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(slice.count()));
+    QCoreApplication::instance()->removeEventFilter(&dropper);
+    if (wasShown && !shownWindow()) {
+        s_closedWhileWaiting = shown;
+        return false;
+    }
+    return true;
 }
 
 bool carryOutPendingClose(QWidget* window)
 {
+    // Hidden after it was shown: closed already, during the wait for a listing.
     if (!window->isVisible())
-        return false;
+        return window->testAttribute(Qt::WA_WState_ExplicitShowHide);
     InputDropper dropper;
     QCoreApplication::instance()->installEventFilter(&dropper);
     QCoreApplication::processEvents(QEventLoop::AllEvents, kPendingCloseTime);

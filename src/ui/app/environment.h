@@ -41,15 +41,20 @@ inline constexpr std::chrono::milliseconds kListingLimit { 5000 };
 // waits), the platform's volumes, the local clock, and the given sound service.
 Environment systemEnvironment(SoundService& sound);
 
-// Keeps the window painted and the clock ticking while a slow listing is awaited; user
-// input waits until the listing is done.
-void pumpWithoutInput(std::chrono::milliseconds slice);
+// Keeps the window painted and the clock ticking while a slow listing is awaited, and carries
+// out a close of the window that the user asks for meanwhile (its close box, Alt+F4): the
+// window goes at once, not when the listing ends. Clicks and keys meant for the window while
+// it waits are dropped. False once the last window shown has been closed during a wait: the
+// program is ending, and that wait and every later one end at once while that window stays
+// closed and no other is shown.
+bool pumpWithoutInput(std::chrono::milliseconds slice);
 
 // Called before a window shows a box: carries out a close of `window` that the user asked for
 // while it took no input (the window system holds a close request with the input, and a box
 // over the window would swallow it), and drops the rest of that input, clicks and keys meant
 // for a window that could not take them, which the box would keep from the window anyway.
-// Returns true when the window is closed now: it then shows no box.
+// Returns true when the window is closed now, or was closed before (during the wait for a
+// listing): it then shows no box.
 bool carryOutPendingClose(QWidget* window);
 
 } // namespace ambrel

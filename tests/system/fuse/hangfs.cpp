@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 
-// A FUSE file system with one file, stuck.wav, whose open never answers: a share whose
-// server went away, as the process that opens it sees one (a hard NFS mount: a caller that
-// is killed is let go). Listing and stat answer as usual.
-// Each open that comes in is told on standard output ("open /stuck.wav").
+// A FUSE file system with one file, stuck.wav, whose open never answers, and one folder,
+// stuck, whose listing never answers: a share whose server went away, as the process that
+// opens them sees one (a hard NFS mount: a caller that is killed is let go). Listing the
+// root and stat answer as usual.
+// Each open that comes in is told on standard output ("open /stuck.wav", "opendir /stuck").
 //   hangfs -f MOUNTPOINT
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr const char* kFile = "/stuck.wav";
+constexpr const char* kFolder = "/stuck";
 
 // The kernel tells of a caller that was interrupted (or killed) with an interrupt request.
 // The library hands it on only where the file system asks for it: libfuse 3.17 otherwise
@@ -41,7 +43,7 @@ void wakeUp(int)
 int getAttributes(const char* path, struct stat* st, fuse_file_info*)
 {
     std::memset(st, 0, sizeof *st);
-    if (std::strcmp(path, "/") == 0) {
+    if (std::strcmp(path, "/") == 0 || std::strcmp(path, kFolder) == 0) {
         st->st_mode = S_IFDIR | 0755;
         st->st_nlink = 2;
         return 0;
@@ -63,19 +65,32 @@ int readFolder(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse
     fill(buffer, ".", nullptr, 0, none);
     fill(buffer, "..", nullptr, 0, none);
     fill(buffer, kFile + 1, nullptr, 0, none);
+    fill(buffer, kFolder + 1, nullptr, 0, none);
     return 0;
+}
+
+// Never answers, until the kernel interrupts the caller: as with a hard-mounted NFS share,
+// a process that is killed (or ends) is let go. Without this no process that has ever
+// opened the file or the folder could end while this server runs.
+int hang(const char* what, const char* path)
+{
+    std::printf("%s %s\n", what, path);
+    std::fflush(stdout);
+    while (!fuse_interrupted())
+        ::usleep(10000);
+    return -EINTR;
 }
 
 int openFile(const char* path, fuse_file_info*)
 {
-    std::printf("open %s\n", path);
-    std::fflush(stdout);
-    // Never answers, until the kernel interrupts the caller: as with a hard-mounted NFS
-    // share, a process that is killed (or ends) is let go. Without this no process that
-    // has ever opened the file could end while this server runs.
-    while (!fuse_interrupted())
-        ::usleep(10000);
-    return -EINTR;
+    return hang("open", path);
+}
+
+int openFolder(const char* path, fuse_file_info*)
+{
+    if (std::strcmp(path, kFolder) == 0)
+        return hang("opendir", path);
+    return 0;
 }
 
 } // namespace
@@ -94,5 +109,6 @@ int main(int argc, char* argv[])
     operations.getattr = &getAttributes;
     operations.readdir = &readFolder;
     operations.open = &openFile;
+    operations.opendir = &openFolder;
     return fuse_main(argc, argv, &operations, nullptr);
 }
