@@ -4,6 +4,8 @@
 
 #include <QImageReader>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include <algorithm>
 
@@ -45,11 +47,20 @@ void PictureBox::fit()
 void PictureBox::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
-    if (m_image.isNull())
-        return;
     QPainter p(this);
-    p.setClipRect(contentsRect());
-    p.drawImage(contentsRect().topLeft(), m_image);
+    if (!m_image.isNull()) {
+        p.save();
+        p.setClipRect(contentsRect());
+        p.drawImage(contentsRect().topLeft(), m_image);
+        p.restore();
+    }
+    // A tab stop shows that it has the focus, drawn over the picture as the style draws it.
+    if (hasFocus()) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.backgroundColor = palette().color(QPalette::Window);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
+    }
 }
 
 QImage iconImage(const QString& path, int size)

@@ -9,7 +9,8 @@
 namespace ambrel {
 
 // A picture box: shows an image at its top-left corner, optionally inside a sunken border
-// of two pixels, optionally sized to the picture. It is a tab stop like any picture box.
+// of two pixels, optionally sized to the picture. It is a tab stop like any picture box, and
+// shows the focus with the style's focus rectangle.
 class PictureBox : public QFrame
 {
     Q_OBJECT
