@@ -13,9 +13,10 @@ AMBREL_BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins li
 # FUSE for the test of a share that never answers, Qt's platform interface for the window
 # tests' window-system requests, Python for the check that the committed pictures are
 # current, hardening-check for the program's hardening, and a private X server with a window
-# manager and a pointer driven by XTest for the test that drags a file out to another program.
+# manager and a pointer driven by XTest for the test that drags a file out to another program,
+# whose drop target reads the drop's X11 selection itself through libxcb.
 AMBREL_TEST_PACKAGES=(pulseaudio pulseaudio-utils weston qt6-wayland desktop-file-utils appstream file
-    man-db libfuse3-dev fuse3 qt6-base-private-dev python3 devscripts xvfb openbox xdotool)
+    man-db libfuse3-dev fuse3 qt6-base-private-dev python3 devscripts xvfb openbox xdotool libxcb1-dev)
 # The format check's clang-format: one version judges the tree, the one Debian 12 ships.
 # Where the release has none of that version (Debian 13), the check is left out.
 if [ -r /etc/os-release ] && [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then

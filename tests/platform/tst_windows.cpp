@@ -314,30 +314,37 @@ private slots:
         QTest::addColumn<QByteArray>("folder");
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QByteArray>("url");
+        QTest::addColumn<QString>("shown"); // the path as text, as the lists show it
         QTest::newRow("in a folder") << QByteArray("C:\\SOUNDS") << QByteArray("DING.WAV")
-                                     << QByteArray("file:///C:/SOUNDS/DING.WAV");
+                                     << QByteArray("file:///C:/SOUNDS/DING.WAV")
+                                     << QStringLiteral("C:\\SOUNDS\\DING.WAV");
         QTest::newRow("at the root") << QByteArray("C:\\") << QByteArray("DING.WAV")
-                                     << QByteArray("file:///C:/DING.WAV");
+                                     << QByteArray("file:///C:/DING.WAV") << QStringLiteral("C:\\DING.WAV");
         QTest::newRow("deeper") << QByteArray("D:\\SOUNDS\\OLD\\2024") << QByteArray("ding.wav")
-                                << QByteArray("file:///D:/SOUNDS/OLD/2024/ding.wav");
+                                << QByteArray("file:///D:/SOUNDS/OLD/2024/ding.wav")
+                                << QStringLiteral("D:\\SOUNDS\\OLD\\2024\\ding.wav");
         // Windows names hold no '?'.
         QTest::newRow("space # %") << QByteArray("C:\\SOUNDS") << QByteArray("take 1#2 100%.wav")
-                                   << QByteArray("file:///C:/SOUNDS/take%201%232%20100%25.wav");
-        QTest::newRow("outside the code page") << QByteArray("C:\\SOUNDS") << QByteArray("\xe6\x97\xa5\xe6\x9c\xac.wav")
-                                               << QByteArray("file:///C:/SOUNDS/%E6%97%A5%E6%9C%AC.wav");
+                                   << QByteArray("file:///C:/SOUNDS/take%201%232%20100%25.wav")
+                                   << QStringLiteral("C:\\SOUNDS\\take 1#2 100%.wav");
+        QTest::newRow("outside the code page")
+            << QByteArray("C:\\SOUNDS") << QByteArray("\xe6\x97\xa5\xe6\x9c\xac.wav")
+            << QByteArray("file:///C:/SOUNDS/%E6%97%A5%E6%9C%AC.wav") << QStringLiteral("C:\\SOUNDS\\\u65e5\u672c.wav");
         QTest::newRow("lone surrogate") << QByteArray("C:\\SOUNDS") << bytesOf({ 'a', 0xed, 0xa0, 0x80, '.', 'w' })
-                                        << QByteArray("file:///C:/SOUNDS/a%ED%A0%80.w");
+                                        << QByteArray("file:///C:/SOUNDS/a%ED%A0%80.w")
+                                        << QStringLiteral("C:\\SOUNDS\\a\uFFFD\uFFFD\uFFFD.w");
         QTest::newRow("share") << QByteArray("\\\\srv\\music\\") << QByteArray("a.wav")
-                               << QByteArray("file://srv/music/a.wav");
+                               << QByteArray("file://srv/music/a.wav") << QStringLiteral("\\\\srv\\music\\a.wav");
     }
     void dragData()
     {
         QFETCH(QByteArray, folder);
         QFETCH(QByteArray, name);
         QFETCH(QByteArray, url);
+        QFETCH(QString, shown);
         const QByteArray path = composePlayPath(folder, name);
         QUrl got;
-        verifyDragData(path, url, &got);
+        verifyDragData(path, url, shown, &got);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(QByteArray::fromPercentEncoding(got.toEncoded()), "file:" + fileUrlPart(path));

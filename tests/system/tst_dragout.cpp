@@ -407,9 +407,16 @@ private slots:
         const std::optional<QByteArray> uri = target.next("uri", 10000);
         QVERIFY2(uri, qPrintable(target.output()));
         QCOMPARE(*uri, "file://" + m_folderPath.toPercentEncoding("/") + urlTail);
-        // The text is read as text: a byte that is not UTF-8 arrives as U+FFFD.
-        QCOMPARE(target.next("text", 1000).value_or("?"),
-                 QString::fromUtf8(m_folderPath + '/' + name).toUtf8().toPercentEncoding("/"));
+        // The text is the path as the list shows it, UTF-8 in every text target, which is how
+        // programs of every toolkit read them: a byte that is not UTF-8 goes as U+FFFD.
+        const QByteArray shown = QString::fromUtf8(m_folderPath + '/' + name).toUtf8();
+        QCOMPARE(target.next("text", 1000).value_or("?"), shown.toPercentEncoding("/"));
+        for (const char* flavour : { "UTF8_STRING", "text/plain;charset=utf-8", "text/plain" }) {
+            const QByteArray got
+                = QByteArray::fromPercentEncoding(target.next(QByteArray("x11 ") + flavour, 5000).value_or("?"));
+            QVERIFY2(QString::fromUtf8(got).toUtf8() == got, flavour);
+            QCOMPARE(got, shown);
+        }
         // Offered as a copy and nothing else.
         QCOMPARE(target.next("actions", 1000).value_or("?"), QByteArray::number(int(Qt::CopyAction)));
         // The press selected the entry first, as a click does.

@@ -49,31 +49,49 @@ class TestFileDrag : public QObject
 {
     Q_OBJECT
 private slots:
+    // What a drag carries: the URL exact to the path's bytes, and as text the path as the
+    // lists show it, which is UTF-8 whatever the names' bytes are.
     void data_data()
     {
         QTest::addColumn<QByteArray>("path");
         QTest::addColumn<QByteArray>("url");
+        QTest::addColumn<QString>("shown");
         QTest::newRow("ascii") << QByteArray("/home/ann/sounds/ding.wav")
-                               << QByteArray("file:///home/ann/sounds/ding.wav");
+                               << QByteArray("file:///home/ann/sounds/ding.wav")
+                               << QStringLiteral("/home/ann/sounds/ding.wav");
         QTest::newRow("not utf-8") << QByteArray("/home/ann/caf\xe9 \xff.wav")
-                                   << QByteArray("file:///home/ann/caf%E9%20%FF.wav");
+                                   << QByteArray("file:///home/ann/caf%E9%20%FF.wav")
+                                   << QStringLiteral("/home/ann/caf\uFFFD \uFFFD.wav");
+        QTest::newRow("not utf-8 in a folder")
+            << QByteArray("/media/m\xfcsic/caf\xc3.wav") << QByteArray("file:///media/m%FCsic/caf%C3.wav")
+            << QStringLiteral("/media/m\uFFFDsic/caf\uFFFD.wav");
+        QTest::newRow("not utf-8, a line break")
+            << QByteArray("/s/caf\xe9\n.wav") << QByteArray("file:///s/caf%E9%0A.wav")
+            << QStringLiteral("/s/caf\uFFFD<U+000A>.wav");
         QTest::newRow("utf-8") << QByteArray("/home/ann/\xc3\xa9t\xc3\xa9.wav")
-                               << QByteArray("file:///home/ann/%C3%A9t%C3%A9.wav");
+                               << QByteArray("file:///home/ann/%C3%A9t%C3%A9.wav")
+                               << QStringLiteral("/home/ann/\u00e9t\u00e9.wav");
         QTest::newRow("space # % ?") << QByteArray("/home/ann/take 1#2 100%?.wav")
-                                     << QByteArray("file:///home/ann/take%201%232%20100%25%3F.wav");
+                                     << QByteArray("file:///home/ann/take%201%232%20100%25%3F.wav")
+                                     << QStringLiteral("/home/ann/take 1#2 100%?.wav");
         QTest::newRow("delimiters") << QByteArray("/home/ann/a;b=c&d+e,f@g[h]:i~j.wav")
-                                    << QByteArray("file:///home/ann/a%3Bb%3Dc%26d%2Be%2Cf%40g%5Bh%5D:i~j.wav");
-        QTest::newRow("folder at the root") << QByteArray("/media/ding.wav") << QByteArray("file:///media/ding.wav");
-        QTest::newRow("at the root") << QByteArray("/ding.wav") << QByteArray("file:///ding.wav");
+                                    << QByteArray("file:///home/ann/a%3Bb%3Dc%26d%2Be%2Cf%40g%5Bh%5D:i~j.wav")
+                                    << QStringLiteral("/home/ann/a;b=c&d+e,f@g[h]:i~j.wav");
+        QTest::newRow("folder at the root") << QByteArray("/media/ding.wav") << QByteArray("file:///media/ding.wav")
+                                            << QStringLiteral("/media/ding.wav");
+        QTest::newRow("at the root") << QByteArray("/ding.wav") << QByteArray("file:///ding.wav")
+                                     << QStringLiteral("/ding.wav");
         QTest::newRow("deeper") << QByteArray("/media/usb/field/2024/birds.wav")
-                                << QByteArray("file:///media/usb/field/2024/birds.wav");
+                                << QByteArray("file:///media/usb/field/2024/birds.wav")
+                                << QStringLiteral("/media/usb/field/2024/birds.wav");
     }
     void data()
     {
         QFETCH(QByteArray, path);
         QFETCH(QByteArray, url);
+        QFETCH(QString, shown);
         QUrl got;
-        verifyDragData(path, url, &got);
+        verifyDragData(path, url, shown, &got);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(got.scheme(), QStringLiteral("file"));
@@ -134,6 +152,11 @@ private slots:
         QVERIFY(drag);
         QCOMPARE(drag->mimeData()->data(QStringLiteral("text/uri-list")),
                  QByteArray("file:///home/ann/sounds/caf%E9.wav\r\n"));
+        // Its text is the name as the list shows it, in UTF-8.
+        const QString shown
+            = QStringLiteral("/home/ann/sounds/") + list.currentIndex().data(Qt::DisplayRole).toString();
+        QCOMPARE(shown, QStringLiteral("/home/ann/sounds/caf\uFFFD.wav"));
+        QCOMPARE(drag->mimeData()->data(QStringLiteral("text/plain")), shown.toUtf8());
         QCOMPARE(list.FileName(), odd);
         sendMouse(list.viewport(), QEvent::MouseButtonRelease, oddRow, Qt::LeftButton, Qt::NoButton);
         QTRY_VERIFY(!startedDrag(&list));

@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -367,6 +369,106 @@ private slots:
         QCOMPARE(visited,
                  QStringList({ "Drive1", "Dir1", "File1", "Picture1", "Picture2", "Command1", "Command2", "Picture3",
                                "Drive1" }));
+    }
+
+    // Enter and the keypad's Enter press the focused button, as Space does, once; no button of
+    // the window is its default, nor becomes one.
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        for (const char* button : { "Command1", "Command2" }) {
+            QTest::addRow("%s, Enter", button)
+                << QString::fromLatin1(button) << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+            QTest::addRow("%s, keypad Enter", button)
+                << QString::fromLatin1(button) << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+            QTest::addRow("%s, Space", button)
+                << QString::fromLatin1(button) << int(Qt::Key_Space) << Qt::KeyboardModifiers();
+        }
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        fakes::World world;
+        MainForm w(world.environment());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        selectFile(w.File1, QStringLiteral("ding.wav"));
+        const QList<QPushButton*> buttons = w.findChildren<QPushButton*>();
+        QCOMPARE(buttons.size(), 2);
+        auto* target = w.findChild<QPushButton*>(button);
+        QVERIFY(target);
+        target->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(target));
+        QSignalSpy clicks(target, &QAbstractButton::clicked);
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+        QCOMPARE(clicks.size(), 1);
+        if (target == w.Command1) {
+            QCOMPARE(world.sound.calls.size(), size_t(1));
+            QCOMPARE(world.sound.calls.front().path, QByteArray("/home/ann/sounds/ding.wav"));
+        } else {
+            QVERIFY(world.sound.calls.empty());
+            QCOMPARE(w.filterFlag, qint16(0));
+        }
+        for (QPushButton* b : buttons)
+            QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
+    }
+
+    // F10, and Alt pressed alone, take the keyboard to the menu bar: the first title
+    // highlighted, its menu still closed; the arrows move along the titles and open one;
+    // Escape closes the menu, and Escape again goes back to the control that had the focus.
+    // With the styles of both desktops.
+    void keysReachTheMenuBar_data()
+    {
+        QTest::addColumn<QString>("styleName");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        for (const char* style : { "Fusion", "Windows" }) {
+            QTest::addRow("F10, %s", style)
+                << QString::fromLatin1(style) << int(Qt::Key_F10) << Qt::KeyboardModifiers();
+            QTest::addRow("Alt, %s", style)
+                << QString::fromLatin1(style) << int(Qt::Key_Alt) << Qt::KeyboardModifiers(Qt::AltModifier);
+        }
+    }
+    void keysReachTheMenuBar()
+    {
+        QFETCH(QString, styleName);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        const QString before = QApplication::style()->name();
+        const auto restore = qScopeGuard([&] { QApplication::setStyle(before); });
+        QVERIFY(QApplication::setStyle(styleName));
+        fakes::World world;
+        MainForm w(world.environment());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.Command1->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Command1));
+        QMenuBar* bar = w.menuBar();
+        QCOMPARE(bar->activeAction(), nullptr);
+
+        QTest::keyClick(w.Command1, Qt::Key(key), modifiers);
+        QTRY_COMPARE(bar->activeAction(), w.menuFile->menuAction());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(bar));
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        QVERIFY(world.sound.calls.empty());
+
+        QTest::keyClick(bar, Qt::Key_Right);
+        QCOMPARE(bar->activeAction(), w.menuOptions->menuAction());
+        QTest::keyClick(bar, Qt::Key_Down);
+        QTRY_COMPARE(QApplication::activePopupWidget(), static_cast<QWidget*>(w.menuOptions));
+        QTest::keyClick(w.menuOptions, Qt::Key_Escape);
+        QTRY_COMPARE(QApplication::activePopupWidget(), nullptr);
+        QCOMPARE(bar->activeAction(), w.menuOptions->menuAction());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(bar->activeAction(), nullptr);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Command1));
+        // Nothing was run on the way.
+        QCOMPARE(w.filterFlag, qint16(1));
+        QVERIFY(!w.menuFilter->isChecked());
     }
 
     void exitEndsAtOnce()

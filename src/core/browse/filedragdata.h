@@ -14,8 +14,9 @@ namespace ambrel {
 QByteArray fileUrl(const QByteArray& path);
 
 // The file at `path` as drag-and-drop data, owned by the caller: text/uri-list with its URL,
-// which file managers, editors and sound programs take, and text/plain with the path's own
-// bytes for targets that read text only.
+// which file managers, editors and sound programs take, exact to the names' bytes; and for
+// targets that read text only, the path as the lists show it (displayName), always valid
+// UTF-8, as text/plain and text/plain;charset=utf-8.
 QMimeData* fileDragData(const QByteArray& path);
 
 } // namespace ambrel

@@ -16,6 +16,7 @@
 #include "ui/toolkit/label.h"
 #include "ui/toolkit/layout.h"
 #include "ui/toolkit/linecontrol.h"
+#include "ui/toolkit/menubarkeys.h"
 #include "ui/toolkit/messagebox.h"
 #include "ui/toolkit/picturebox.h"
 #include "ui/toolkit/timercontrol.h"
@@ -205,6 +206,7 @@ void MainForm::buildMenus()
     MrDash2->setObjectName(QStringLiteral("MrDash2"));
     menuAbout = menuHelp->addAction(QStringLiteral("&About..."));
     menuAbout->setObjectName(QStringLiteral("menuAbout"));
+    letF10ReachMenuBar(this);
 
     // A checkable action would flip its own check mark before the handler runs; the toggle
     // alone decides it.

@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/commandbutton.h"
 
+#include <QKeyEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -12,6 +13,20 @@ CommandButton::CommandButton(const QString& caption, QWidget* parent)
 {
     setAutoDefault(false);
     setDefault(false);
+}
+
+void CommandButton::keyPressEvent(QKeyEvent* event)
+{
+    // Enter, the main one or the keypad's, presses the focused button as Space does; without
+    // any button being the window's default.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 void CommandButton::paintEvent(QPaintEvent*)

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include <algorithm>
 #include <cmath>
@@ -68,17 +70,26 @@ const QImage& PictureBox::imageFor(qreal devicePixelRatio) const
 void PictureBox::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
-    if (m_images.isEmpty())
-        return;
-    const qreal ratio = devicePixelRatioF();
-    const QImage& image = imageFor(ratio);
     QPainter p(this);
-    p.setClipRect(contentsRect());
-    // Drawn at other than its own density (a screen at 125 %), the picture is resampled
-    // smoothly; at its own, it is drawn pixel for pixel.
-    if (std::abs(image.devicePixelRatio() - ratio) > 0.01)
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(contentsRect().topLeft(), image);
+    if (!m_images.isEmpty()) {
+        const qreal ratio = devicePixelRatioF();
+        const QImage& image = imageFor(ratio);
+        p.save();
+        p.setClipRect(contentsRect());
+        // Drawn at other than its own density (a screen at 125 %), the picture is resampled
+        // smoothly; at its own, it is drawn pixel for pixel.
+        if (std::abs(image.devicePixelRatio() - ratio) > 0.01)
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(contentsRect().topLeft(), image);
+        p.restore();
+    }
+    // A tab stop shows that it has the focus, drawn over the picture as the style draws it.
+    if (hasFocus()) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.backgroundColor = palette().color(QPalette::Window);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
+    }
 }
 
 QImage iconImage(const QString& path, int size)

@@ -10,10 +10,11 @@
 namespace ambrel {
 
 // A picture box: shows an image at its top-left corner, optionally inside a sunken border
-// of two pixels, optionally sized to the picture. It is a tab stop like any picture box.
-// A picture may come drawn at several pixel densities, each image carrying its device pixel
-// ratio: the box is sized by the one at 1x and draws the one that suits its screen, so that
-// at 150 % and 200 % the picture is sharp rather than enlarged.
+// of two pixels, optionally sized to the picture. It is a tab stop like any picture box, and
+// shows the focus with the style's focus rectangle. A picture may come drawn at several pixel
+// densities, each image carrying its device pixel ratio: the box is sized by the one at 1x and
+// draws the one that suits its screen, so that at 150 % and 200 % the picture is sharp rather
+// than enlarged.
 class PictureBox : public QFrame
 {
     Q_OBJECT
