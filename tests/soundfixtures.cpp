@@ -190,17 +190,19 @@ std::vector<float> expectedDeviceSamples(const QByteArray& path, int deviceRate)
     ambrel::mixToStereo(in.data(), info.channels, stereo.data(), got);
 
     SDL_AudioStream* s = SDL_NewAudioStream(AUDIO_F32SYS, 2, info.samplerate, AUDIO_F32SYS, 2, deviceRate);
-    // In blocks of 1024 frames, as the player feeds it: the resampler's last few frames
-    // depend on how its input was cut.
-    constexpr size_t kBlock = 1024 * 2;
-    for (size_t at = 0; at < stereo.size(); at += kBlock)
+    // In parts of 256 frames, as the player hands them over, ending on one frame of silence.
+    constexpr size_t kPart = 256 * 2;
+    for (size_t at = 0; at < stereo.size(); at += kPart)
         SDL_AudioStreamPut(s, stereo.data() + at,
-                           static_cast<int>(std::min(kBlock, stereo.size() - at) * sizeof(float)));
+                           static_cast<int>(std::min(kPart, stereo.size() - at) * sizeof(float)));
+    const float silence[2] = {};
+    SDL_AudioStreamPut(s, silence, sizeof silence);
     SDL_AudioStreamFlush(s);
     std::vector<float> out(static_cast<size_t>(SDL_AudioStreamAvailable(s)) / sizeof(float));
     const int bytes = SDL_AudioStreamGet(s, out.data(), static_cast<int>(out.size() * sizeof(float)));
     SDL_FreeAudioStream(s);
     out.resize(static_cast<size_t>(std::max(bytes, 0)) / sizeof(float));
+    ambrel::boundSamples(out.data(), out.size()); // the converter can overshoot full scale
     return out;
 }
 

@@ -39,7 +39,8 @@ bool canEncodeMpeg();
 std::vector<float> decodedStereo(const QByteArray& path);
 
 // What the device should receive from `path`: the file decoded by libsndfile, mixed to
-// stereo and converted to `deviceRate` by SDL, as interleaved stereo floats.
+// stereo and converted to `deviceRate` by SDL, as interleaved stereo floats. (For files of
+// 1,000 Hz and more; the player first stretches slower ones.)
 std::vector<float> expectedDeviceSamples(const QByteArray& path, int deviceRate);
 
 // Raw float stereo written by SDL's disk driver.

@@ -707,7 +707,13 @@ private slots:
         const QByteArray path = file("flavour.snd");
         QVERIFY(fixtures::writeSound(path, format, channels, rate, rate / 5, fixtures::tone(440, rate)));
         const std::vector<float> expected = fixtures::expectedDeviceSamples(path, kDeviceRate);
-        QVERIFY(!expected.empty());
+        // The whole file, its end too (the converter holds back its last input).
+        SF_INFO info {};
+        SNDFILE* written = sf_open(path.constData(), SFM_READ, &info);
+        QVERIFY(written);
+        sf_close(written);
+        QVERIFY2(std::abs(std::int64_t(expected.size() / 2) - info.frames * kDeviceRate / rate) <= 8,
+                 qPrintable(QStringLiteral("%1 of %2").arg(expected.size() / 2).arg(info.frames * kDeviceRate / rate)));
 
         Reports reports;
         {
@@ -719,6 +725,55 @@ private slots:
             service.closeDevice();
         }
         compareSound(fixtures::readRaw(m_raw), expected, tolerance);
+    }
+
+    // Any rate libsndfile opens, from 1 Hz up to the fastest the rate converter takes, and
+    // any number of channels libsndfile takes, plays through the helper: sound from start to
+    // end, for as long as the file lasts, without a gap.
+    void playsAnyRateAndChannelCount_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("1 Hz, the slowest") << 1 << 1 << 2.0;
+        QTest::newRow("500 Hz") << 500 << 1 << 0.5;
+        QTest::newRow("1,000,000 Hz") << 1'000'000 << 1 << 0.25;
+        QTest::newRow("4,190,000 Hz, the fastest") << 4'190'000 << 2 << 0.25;
+        QTest::newRow("65 channels") << 48000 << 65 << 0.25;
+        QTest::newRow("1,024 channels, the most") << 8000 << 1024 << 0.25;
+    }
+    void playsAnyRateAndChannelCount()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QFETCH(double, seconds);
+        const QByteArray path = file("rate.wav");
+        const auto frames = static_cast<std::int64_t>(std::lround(rate * seconds));
+        // The same tone in every channel, well below half the rate; its peaks at 0.5 on every side.
+        const double hz = std::min(440.0, rate / 8.0);
+        QVERIFY(fixtures::writeSound(
+            path, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, channels, rate, frames,
+            [&](std::int64_t i, int) { return 0.5f * float(std::cos(2 * M_PI * hz * double(i) / rate)); }));
+        Reports reports;
+        {
+            SdlSoundService service(diskOptions(reports));
+            service.play(path.constData(), SND_ASYNC);
+            QVERIFY(reports.waitFor(1, PlayOutcome::Finished, 20s));
+            const std::vector<PlayReport> all = reports.all();
+            QVERIFY2(reports.outcomesOf(1) == (std::vector { PlayOutcome::Started, PlayOutcome::Finished }),
+                     qPrintable(all.back().detail));
+            service.closeDevice();
+        }
+        const std::vector<float> got = fixtures::readRaw(m_raw);
+        const std::vector<fixtures::Span> spans = fixtures::soundingSpans(got, kDeviceRate);
+        QVERIFY2(!spans.empty(), "the device got only silence");
+        QVERIFY2(spans.size() == 1, qPrintable(QStringLiteral("%1 stretches of sound").arg(spans.size())));
+        const double heard = spans[0].end - spans[0].start;
+        QVERIFY2(std::fabs(heard - seconds) < 0.015, qPrintable(QStringLiteral("%1 s heard").arg(heard)));
+        float peak = 0;
+        for (float sample : got)
+            peak = std::max(peak, std::fabs(sample));
+        QVERIFY2(peak > 0.45f && peak < 0.6f, qPrintable(QString::number(peak))); // the tone's, as converted
     }
 
     // Float files can hold anything: what the program takes from the decoder, and what
