@@ -383,6 +383,48 @@ private slots:
         QTest::newRow("quad rear right") << 4 << QList<float> { 0, 0, 0, 1 } << 0.0f << 0.70710678f / 1.70710678f;
         QTest::newRow("ten channels alternate") << 10 << QList<float> { 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 } << 0.0f << 0.2f;
         QTest::newRow("quad all") << 4 << QList<float> { 1, 1, 1, 1 } << 1.0f << 1.0f;
+        // Every channel of every layout WAV names by its count alone, on its own: it lands on
+        // its side(s) at its weight (front 1, centre and surrounds -3 dB, back centre -6 dB,
+        // LFE left out), over the sum of that side's weights.
+        const struct {
+            const char* name;
+            QStringList speakers;
+        } layouts[] = {
+            { "3.0", { "FL", "FR", "FC" } },
+            { "quad", { "FL", "FR", "BL", "BR" } },
+            { "5.0", { "FL", "FR", "FC", "BL", "BR" } },
+            { "5.1", { "FL", "FR", "FC", "LFE", "BL", "BR" } },
+            { "6.1", { "FL", "FR", "FC", "LFE", "BC", "SL", "SR" } },
+            { "7.1", { "FL", "FR", "FC", "LFE", "BL", "BR", "SL", "SR" } },
+        };
+        const auto weights = [](const QString& speaker) -> std::pair<float, float> {
+            const float k3dB = 0.70710678f;
+            if (speaker == QLatin1String("FL"))
+                return { 1, 0 };
+            if (speaker == QLatin1String("FR"))
+                return { 0, 1 };
+            if (speaker == QLatin1String("FC"))
+                return { k3dB, k3dB };
+            if (speaker == QLatin1String("BC"))
+                return { 0.5f, 0.5f };
+            if (speaker == QLatin1String("LFE"))
+                return { 0, 0 };
+            return speaker.endsWith(u'L') ? std::pair { k3dB, 0.0f } : std::pair { 0.0f, k3dB };
+        };
+        for (const auto& layout : layouts) {
+            float sumL = 0, sumR = 0;
+            for (const QString& speaker : layout.speakers) {
+                sumL += weights(speaker).first;
+                sumR += weights(speaker).second;
+            }
+            for (qsizetype c = 0; c < layout.speakers.size(); ++c) {
+                QList<float> frame(layout.speakers.size(), 0.0f);
+                frame[c] = 0.5f;
+                const auto [l, r] = weights(layout.speakers[c]);
+                QTest::addRow("%s %s alone", layout.name, qPrintable(layout.speakers[c]))
+                    << int(layout.speakers.size()) << frame << 0.5f * l / sumL << 0.5f * r / sumR;
+            }
+        }
     }
     void mixDown()
     {
@@ -604,15 +646,28 @@ private slots:
         QTest::addColumn<int>("kbps");
         QTest::addColumn<int>("channels");
         QTest::addColumn<int>("rate");
+        QTest::addColumn<std::int64_t>("frames");
         QTest::addColumn<bool>("cut");
         const int wav = SF_FORMAT_WAV;
         const struct {
             const char* name;
             int format, kbps, channels, rate;
+            std::int64_t frames = 0;
         } flavours[] = {
+            // Each coding at its densest: GSM has one form in WAV; ADPCM's blocks are
+            // longest (1,024 bytes) from 23 kHz up and mono spends least on their headers (a
+            // hundred whole blocks, so that the last block's padding leaves no room); MP3's
+            // lowest bitrates are 32 kbps (MPEG-1) and 8 kbps (MPEG-2) in stereo at the
+            // highest rate for each. Otherwise one second.
             { "gsm 6.10 mono 8k", wav | SF_FORMAT_GSM610, 0, 1, 8000 },
             { "ima adpcm stereo 44.1k", wav | SF_FORMAT_IMA_ADPCM, 0, 2, 44100 },
+            { "ima adpcm mono 48k (densest)", wav | SF_FORMAT_IMA_ADPCM, 0, 1, 48000, 100 * 2041 },
             { "ms adpcm mono 22.05k", wav | SF_FORMAT_MS_ADPCM, 0, 1, 22050 },
+            { "ms adpcm mono 48k (densest)", wav | SF_FORMAT_MS_ADPCM, 0, 1, 48000, 100 * 2036 },
+            { "mu-law mono 8k", wav | SF_FORMAT_ULAW, 0, 1, 8000 },
+            { "a-law mono 8k", wav | SF_FORMAT_ALAW, 0, 1, 8000 },
+            { "mp3 in wav 32 kbps stereo 48k (densest MPEG-1)", 0, 32, 2, 48000 },
+            { "mp3 in wav 8 kbps stereo 24k (densest)", 0, 8, 2, 24000 },
             { "mp3 in wav 64 kbps stereo 44.1k", 0, 64, 2, 44100 },
             { "mp3 in wav 64 kbps mono 48k", 0, 64, 1, 48000 },
             { "mp3 in wav 128 kbps stereo 44.1k", 0, 128, 2, 44100 },
@@ -621,7 +676,7 @@ private slots:
         for (const auto& f : flavours)
             for (bool cut : { false, true })
                 QTest::addRow("%s%s", f.name, cut ? ", cut short" : "")
-                    << f.format << f.kbps << f.channels << f.rate << cut;
+                    << f.format << f.kbps << f.channels << f.rate << (f.frames ? f.frames : f.rate) << cut;
     }
     void compressedFlavoursPlay()
     {
@@ -629,11 +684,11 @@ private slots:
         QFETCH(int, kbps);
         QFETCH(int, channels);
         QFETCH(int, rate);
+        QFETCH(std::int64_t, frames);
         QFETCH(bool, cut);
         if (kbps && !fixtures::canEncodeMpeg())
             QSKIP("this libsndfile has no MPEG codec");
         const QByteArray path = file("compressed.wav");
-        const std::int64_t frames = rate; // one second
         if (kbps)
             QVERIFY(fixtures::writeMp3InWav(path, kbps, channels, rate, frames, fixtures::tone(440, rate)));
         else
