@@ -931,6 +931,29 @@ private slots:
         QVERIFY(reports.waitFor(2, PlayOutcome::Finished));
     }
 
+    // A sound longer than the idle time plays to its end: the device is idle only once
+    // nothing plays.
+    void longSoundOutlastsIdleClose()
+    {
+        const QByteArray path = file("long.wav");
+        QVERIFY(
+            fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 48000, fixtures::tone(440, 48000)));
+        Reports reports;
+        SdlSoundService::Options options = diskOptions(reports);
+        options.idleClose = 200ms;
+        {
+            SdlSoundService service(options);
+            service.play(path.constData(), SND_ASYNC);
+            QVERIFY(reports.waitFor(1, PlayOutcome::Finished));
+            QCOMPARE(reports.outcomesOf(1), (std::vector { PlayOutcome::Started, PlayOutcome::Finished }));
+            service.closeDevice();
+        }
+        const std::vector<fixtures::Span> spans = fixtures::soundingSpans(fixtures::readRaw(m_raw), kDeviceRate);
+        QCOMPARE(spans.size(), size_t(1));
+        QVERIFY2(std::fabs(spans[0].end - spans[0].start - 1.0) < 0.01,
+                 qPrintable(QString::number(spans[0].end - spans[0].start)));
+    }
+
     // The second sound follows the first after a short fade, with nothing lost of it and no
     // silence between, however long its file takes to open (the first plays on meanwhile);
     // a sound asked for in between is never heard, even when its file opens first.
