@@ -62,18 +62,23 @@ void appendLe(QByteArray* to, quint32 value, int bytes)
         to->append(static_cast<char>((value >> (8 * i)) & 0xff));
 }
 
-// Bytes of the MPEG-1 layer III frame whose header starts `frame`, or 0 for anything else.
-int mpeg1Layer3FrameBytes(const unsigned char* frame, qsizetype available)
+// Bytes of the MPEG-1 or MPEG-2 layer III frame whose header starts `frame`, or 0 for anything
+// else; its bitrate into `kbps`.
+int layer3FrameBytes(const unsigned char* frame, qsizetype available, int* kbps)
 {
-    static const int kKbps[16] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 };
-    static const int kRates[4] = { 44100, 48000, 32000, 0 };
-    if (available < 4 || frame[0] != 0xff || (frame[1] & 0xfe) != 0xfa)
+    static const int kKbps1[16] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 };
+    static const int kKbps2[16] = { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0 };
+    static const int kRates1[4] = { 44100, 48000, 32000, 0 };
+    static const int kRates2[4] = { 22050, 24000, 16000, 0 };
+    // 0xfa: MPEG-1 layer III, 0xf2: MPEG-2 layer III (either with its CRC bit).
+    if (available < 4 || frame[0] != 0xff || ((frame[1] & 0xfe) != 0xfa && (frame[1] & 0xfe) != 0xf2))
         return 0;
-    const int kbps = kKbps[frame[2] >> 4];
-    const int rate = kRates[(frame[2] >> 2) & 3];
-    if (kbps == 0 || rate == 0)
+    const bool mpeg1 = (frame[1] & 0xfe) == 0xfa;
+    *kbps = (mpeg1 ? kKbps1 : kKbps2)[frame[2] >> 4];
+    const int rate = (mpeg1 ? kRates1 : kRates2)[(frame[2] >> 2) & 3];
+    if (*kbps == 0 || rate == 0)
         return 0;
-    return 144000 * kbps / rate + ((frame[2] >> 1) & 1);
+    return (mpeg1 ? 144000 : 72000) * *kbps / rate + ((frame[2] >> 1) & 1);
 }
 
 } // namespace
@@ -86,8 +91,11 @@ bool writeSound(const QByteArray& path, int format, int channels, int rate, std:
 bool writeMp3InWav(const QByteArray& path, int kbps, int channels, int rate, std::int64_t frames, const Signal& signal)
 {
     const QByteArray streamPath = path + ".mp3";
-    // The encoder's compression level runs from 320 kbps at 0 to 32 kbps at 1.
-    const double level = (320.0 - kbps) / (320.0 - 32.0);
+    // The encoder's compression level runs from 320 kbps at 0 to 32 kbps at 1 (MPEG-1), and
+    // from 160 to 8 kbps below 32 kHz (MPEG-2).
+    const bool mpeg1 = rate >= 32000;
+    const int most = mpeg1 ? 320 : 160;
+    const double level = double(most - kbps) / (most - (mpeg1 ? 32 : 8));
     if (!writeWith(streamPath, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, channels, rate, frames, signal, level))
         return false;
     QFile streamFile(QString::fromLocal8Bit(streamPath));
@@ -102,14 +110,21 @@ bool writeMp3InWav(const QByteArray& path, int kbps, int channels, int rate, std
         stream.remove(0, 10 + (b[6] << 21 | b[7] << 14 | b[8] << 7 | b[9]));
     }
     const auto first = reinterpret_cast<const unsigned char*>(stream.constData());
-    const int firstBytes = mpeg1Layer3FrameBytes(first, stream.size());
-    if (firstBytes == 0 || (first[2] >> 4) == 0) {
-        qWarning("%s: the encoder wrote no MPEG-1 layer III stream", path.constData());
+    int firstKbps = 0;
+    const int firstBytes = layer3FrameBytes(first, stream.size(), &firstKbps);
+    if (firstBytes == 0) {
+        qWarning("%s: the encoder wrote no MPEG layer III stream", path.constData());
         return false;
     }
     const QByteArray head = stream.left(firstBytes);
     if (head.contains("Info") || head.contains("Xing"))
         stream.remove(0, firstBytes);
+    int streamKbps = 0;
+    if (layer3FrameBytes(reinterpret_cast<const unsigned char*>(stream.constData()), stream.size(), &streamKbps) == 0
+        || streamKbps != kbps) {
+        qWarning("%s: the encoder wrote %d kbps, not %d", path.constData(), streamKbps, kbps);
+        return false;
+    }
 
     QByteArray fmt;
     appendLe(&fmt, 0x55, 2); // MPEG layer III
@@ -121,7 +136,7 @@ bool writeMp3InWav(const QByteArray& path, int kbps, int channels, int rate, std
     appendLe(&fmt, 12, 2); // extra bytes
     appendLe(&fmt, 1, 2); // MPEG
     appendLe(&fmt, 0, 4); // padding as ISO says
-    appendLe(&fmt, static_cast<quint32>(144000 * kbps / rate), 2); // frame size
+    appendLe(&fmt, static_cast<quint32>((mpeg1 ? 144000 : 72000) * kbps / rate), 2); // frame size
     appendLe(&fmt, 1, 2); // frames per block
     appendLe(&fmt, 1393, 2); // the codec's delay
     QByteArray chunks = "WAVE";
@@ -190,17 +205,19 @@ std::vector<float> expectedDeviceSamples(const QByteArray& path, int deviceRate)
     ambrel::mixToStereo(in.data(), info.channels, stereo.data(), got);
 
     SDL_AudioStream* s = SDL_NewAudioStream(AUDIO_F32SYS, 2, info.samplerate, AUDIO_F32SYS, 2, deviceRate);
-    // In blocks of 1024 frames, as the player feeds it: the resampler's last few frames
-    // depend on how its input was cut.
-    constexpr size_t kBlock = 1024 * 2;
-    for (size_t at = 0; at < stereo.size(); at += kBlock)
+    // In parts of 256 frames, as the player hands them over, ending on one frame of silence.
+    constexpr size_t kPart = 256 * 2;
+    for (size_t at = 0; at < stereo.size(); at += kPart)
         SDL_AudioStreamPut(s, stereo.data() + at,
-                           static_cast<int>(std::min(kBlock, stereo.size() - at) * sizeof(float)));
+                           static_cast<int>(std::min(kPart, stereo.size() - at) * sizeof(float)));
+    const float silence[2] = {};
+    SDL_AudioStreamPut(s, silence, sizeof silence);
     SDL_AudioStreamFlush(s);
     std::vector<float> out(static_cast<size_t>(SDL_AudioStreamAvailable(s)) / sizeof(float));
     const int bytes = SDL_AudioStreamGet(s, out.data(), static_cast<int>(out.size() * sizeof(float)));
     SDL_FreeAudioStream(s);
     out.resize(static_cast<size_t>(std::max(bytes, 0)) / sizeof(float));
+    ambrel::boundSamples(out.data(), out.size()); // the converter can overshoot full scale
     return out;
 }
 

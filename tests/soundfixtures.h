@@ -26,10 +26,10 @@ Signal tone(double hz, int rate, float amplitude = 0.5f);
 // Writes `frames` frames of `signal` with libsndfile; returns false (and warns) on failure.
 bool writeSound(const QByteArray& path, int format, int channels, int rate, std::int64_t frames, const Signal& signal);
 
-// An MPEG-1 layer III stream at a constant `kbps` (32 to 320; `rate` 32, 44.1 or 48 kHz),
-// from libsndfile's encoder, inside a WAV file as the system codecs write one: format tag
-// 0x55, a 'fact' chunk, and no tag frame in the data. False (and a warning) when this
-// libsndfile cannot encode MPEG.
+// An MPEG layer III stream at a constant `kbps` (MPEG-1: 32 to 320 at 32, 44.1 or 48 kHz;
+// MPEG-2: 8 to 160 at 16, 22.05 or 24 kHz), from libsndfile's encoder, inside a WAV file as the system codecs write
+// one: format tag 0x55, a 'fact' chunk, and no tag frame in the data. False (and a warning) when this libsndfile cannot
+// encode MPEG.
 bool writeMp3InWav(const QByteArray& path, int kbps, int channels, int rate, std::int64_t frames, const Signal& signal);
 
 // Whether this libsndfile has its MPEG codecs.
@@ -39,7 +39,8 @@ bool canEncodeMpeg();
 std::vector<float> decodedStereo(const QByteArray& path);
 
 // What the device should receive from `path`: the file decoded by libsndfile, mixed to
-// stereo and converted to `deviceRate` by SDL, as interleaved stereo floats.
+// stereo and converted to `deviceRate` by SDL, as interleaved stereo floats. (For files of
+// 1,000 Hz and more; the player first stretches slower ones.)
 std::vector<float> expectedDeviceSamples(const QByteArray& path, int deviceRate);
 
 // Raw float stereo written by SDL's disk driver.

@@ -14,10 +14,13 @@ namespace ambrel {
 
 namespace {
 
-constexpr int kMaxChannels = 64;
+using decoderprotocol::kMaxChannels;
 using decoderprotocol::kMaxRate;
 using decoderprotocol::kMinRate;
-constexpr std::int64_t kChunkFrames = 4096;
+// What one read from libsndfile decodes: 4,096 frames, fewer the more channels a file has, so
+// that its buffer stays the same size whatever the file.
+constexpr std::int64_t kChunkSamples = 4096 * 64;
+constexpr std::int64_t kMaxChunkFrames = 4096;
 
 // The fewest bytes one sample can take in `format`, or 0 where its coding sets no floor. For
 // a compressed coding this is its densest form with some room to spare, so that no real file
@@ -145,7 +148,8 @@ std::unique_ptr<Decoder> Decoder::open(std::unique_ptr<SoundSource> source, std:
     d->m_channels = info.channels;
     d->m_sampleRate = info.samplerate;
     d->m_frames = d->m_left = frames;
-    s.scratch.resize(static_cast<size_t>(kChunkFrames * info.channels));
+    d->m_chunkFrames = std::min(kMaxChunkFrames, kChunkSamples / info.channels);
+    s.scratch.resize(static_cast<size_t>(d->m_chunkFrames * info.channels));
     return d;
 }
 
@@ -154,7 +158,7 @@ std::int64_t Decoder::readStereo(float* out, std::int64_t frames)
     std::int64_t done = 0;
     frames = std::min(frames, m_left);
     while (done < frames) {
-        const sf_count_t want = std::min(frames - done, kChunkFrames);
+        const sf_count_t want = std::min(frames - done, m_chunkFrames);
         const sf_count_t got = sf_readf_float(m_stream->file, m_stream->scratch.data(), want);
         if (got <= 0)
             break;

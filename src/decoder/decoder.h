@@ -52,6 +52,7 @@ private:
     int m_sampleRate = 0;
     std::int64_t m_frames = 0;
     std::int64_t m_left = 0; // frames still to read
+    std::int64_t m_chunkFrames = 0; // frames a read from libsndfile decodes at most
 };
 
 // Mixes interleaved frames of `channels` channels down (or up) to stereo. Mono goes to both

@@ -21,9 +21,14 @@ constexpr std::uint32_t kVersion = 1;
 constexpr std::uint32_t kMaxChunkFrames = 4096;
 constexpr std::uint32_t kMaxErrorBytes = 512;
 
-// The rates the program's rate converter takes.
-constexpr std::int32_t kMinRate = 1000;
-constexpr std::int32_t kMaxRate = 768000;
+// The rates the program plays: every rate libsndfile opens from 1 Hz up to what SDL2's rate
+// converter takes at any device rate (below 2^31 / 512 Hz, a little less the faster the
+// device: 4,193,554 Hz at 384 kHz).
+constexpr std::int32_t kMinRate = 1;
+constexpr std::int32_t kMaxRate = 4'190'000;
+
+// The most channels a file can have: libsndfile's own bound (SF_MAX_CHANNELS).
+constexpr std::int32_t kMaxChannels = 1024;
 
 struct Header {
     std::uint32_t magic = kMagic;

@@ -228,6 +228,13 @@ private slots:
         QTest::newRow("a chunk out of bounds")
             << QByteArray("oversized chunk") << "more frames than it promised" << false;
         QTest::newRow("an end without the end mark") << QByteArray("no end mark") << "exited with 0" << false;
+        // Past what a file can be: libsndfile's rates and channels, as far as the converter takes them.
+        QTest::newRow("a rate past the fastest")
+            << QByteArray("header\n4190001 2") << "gave a header out of bounds" << false;
+        QTest::newRow("no rate") << QByteArray("header\n-1 2") << "gave a header out of bounds" << false;
+        QTest::newRow("more channels than libsndfile takes")
+            << QByteArray("header\n48000 1025") << "gave a header out of bounds" << false;
+        QTest::newRow("no channels") << QByteArray("header\n48000 0") << "gave a header out of bounds" << false;
     }
     void faultEndsOnlyItsPlay()
     {

@@ -389,6 +389,48 @@ private slots:
         QTest::newRow("quad rear right") << 4 << QList<float> { 0, 0, 0, 1 } << 0.0f << 0.70710678f / 1.70710678f;
         QTest::newRow("ten channels alternate") << 10 << QList<float> { 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 } << 0.0f << 0.2f;
         QTest::newRow("quad all") << 4 << QList<float> { 1, 1, 1, 1 } << 1.0f << 1.0f;
+        // Every channel of every layout WAV names by its count alone, on its own: it lands on
+        // its side(s) at its weight (front 1, centre and surrounds -3 dB, back centre -6 dB,
+        // LFE left out), over the sum of that side's weights.
+        const struct {
+            const char* name;
+            QStringList speakers;
+        } layouts[] = {
+            { "3.0", { "FL", "FR", "FC" } },
+            { "quad", { "FL", "FR", "BL", "BR" } },
+            { "5.0", { "FL", "FR", "FC", "BL", "BR" } },
+            { "5.1", { "FL", "FR", "FC", "LFE", "BL", "BR" } },
+            { "6.1", { "FL", "FR", "FC", "LFE", "BC", "SL", "SR" } },
+            { "7.1", { "FL", "FR", "FC", "LFE", "BL", "BR", "SL", "SR" } },
+        };
+        const auto weights = [](const QString& speaker) -> std::pair<float, float> {
+            const float k3dB = 0.70710678f;
+            if (speaker == QLatin1String("FL"))
+                return { 1, 0 };
+            if (speaker == QLatin1String("FR"))
+                return { 0, 1 };
+            if (speaker == QLatin1String("FC"))
+                return { k3dB, k3dB };
+            if (speaker == QLatin1String("BC"))
+                return { 0.5f, 0.5f };
+            if (speaker == QLatin1String("LFE"))
+                return { 0, 0 };
+            return speaker.endsWith(u'L') ? std::pair { k3dB, 0.0f } : std::pair { 0.0f, k3dB };
+        };
+        for (const auto& layout : layouts) {
+            float sumL = 0, sumR = 0;
+            for (const QString& speaker : layout.speakers) {
+                sumL += weights(speaker).first;
+                sumR += weights(speaker).second;
+            }
+            for (qsizetype c = 0; c < layout.speakers.size(); ++c) {
+                QList<float> frame(layout.speakers.size(), 0.0f);
+                frame[c] = 0.5f;
+                const auto [l, r] = weights(layout.speakers[c]);
+                QTest::addRow("%s %s alone", layout.name, qPrintable(layout.speakers[c]))
+                    << int(layout.speakers.size()) << frame << 0.5f * l / sumL << 0.5f * r / sumR;
+            }
+        }
     }
     void mixDown()
     {
@@ -610,15 +652,28 @@ private slots:
         QTest::addColumn<int>("kbps");
         QTest::addColumn<int>("channels");
         QTest::addColumn<int>("rate");
+        QTest::addColumn<std::int64_t>("frames");
         QTest::addColumn<bool>("cut");
         const int wav = SF_FORMAT_WAV;
         const struct {
             const char* name;
             int format, kbps, channels, rate;
+            std::int64_t frames = 0;
         } flavours[] = {
+            // Each coding at its densest: GSM has one form in WAV; ADPCM's blocks are
+            // longest (1,024 bytes) from 23 kHz up and mono spends least on their headers (a
+            // hundred whole blocks, so that the last block's padding leaves no room); MP3's
+            // lowest bitrates are 32 kbps (MPEG-1) and 8 kbps (MPEG-2) in stereo at the
+            // highest rate for each. Otherwise one second.
             { "gsm 6.10 mono 8k", wav | SF_FORMAT_GSM610, 0, 1, 8000 },
             { "ima adpcm stereo 44.1k", wav | SF_FORMAT_IMA_ADPCM, 0, 2, 44100 },
+            { "ima adpcm mono 48k (densest)", wav | SF_FORMAT_IMA_ADPCM, 0, 1, 48000, 100 * 2041 },
             { "ms adpcm mono 22.05k", wav | SF_FORMAT_MS_ADPCM, 0, 1, 22050 },
+            { "ms adpcm mono 48k (densest)", wav | SF_FORMAT_MS_ADPCM, 0, 1, 48000, 100 * 2036 },
+            { "mu-law mono 8k", wav | SF_FORMAT_ULAW, 0, 1, 8000 },
+            { "a-law mono 8k", wav | SF_FORMAT_ALAW, 0, 1, 8000 },
+            { "mp3 in wav 32 kbps stereo 48k (densest MPEG-1)", 0, 32, 2, 48000 },
+            { "mp3 in wav 8 kbps stereo 24k (densest)", 0, 8, 2, 24000 },
             { "mp3 in wav 64 kbps stereo 44.1k", 0, 64, 2, 44100 },
             { "mp3 in wav 64 kbps mono 48k", 0, 64, 1, 48000 },
             { "mp3 in wav 128 kbps stereo 44.1k", 0, 128, 2, 44100 },
@@ -627,7 +682,7 @@ private slots:
         for (const auto& f : flavours)
             for (bool cut : { false, true })
                 QTest::addRow("%s%s", f.name, cut ? ", cut short" : "")
-                    << f.format << f.kbps << f.channels << f.rate << cut;
+                    << f.format << f.kbps << f.channels << f.rate << (f.frames ? f.frames : f.rate) << cut;
     }
     void compressedFlavoursPlay()
     {
@@ -635,11 +690,11 @@ private slots:
         QFETCH(int, kbps);
         QFETCH(int, channels);
         QFETCH(int, rate);
+        QFETCH(std::int64_t, frames);
         QFETCH(bool, cut);
         if (kbps && !fixtures::canEncodeMpeg())
             QSKIP("this libsndfile has no MPEG codec");
         const QByteArray path = file("compressed.wav");
-        const std::int64_t frames = rate; // one second
         if (kbps)
             QVERIFY(fixtures::writeMp3InWav(path, kbps, channels, rate, frames, fixtures::tone(440, rate)));
         else
@@ -713,7 +768,13 @@ private slots:
         const QByteArray path = file("flavour.snd");
         QVERIFY(fixtures::writeSound(path, format, channels, rate, rate / 5, fixtures::tone(440, rate)));
         const std::vector<float> expected = fixtures::expectedDeviceSamples(path, kDeviceRate);
-        QVERIFY(!expected.empty());
+        // The whole file, its end too (the converter holds back its last input).
+        SF_INFO info {};
+        SNDFILE* written = sf_open(path.constData(), SFM_READ, &info);
+        QVERIFY(written);
+        sf_close(written);
+        QVERIFY2(std::abs(std::int64_t(expected.size() / 2) - info.frames * kDeviceRate / rate) <= 8,
+                 qPrintable(QStringLiteral("%1 of %2").arg(expected.size() / 2).arg(info.frames * kDeviceRate / rate)));
 
         Reports reports;
         {
@@ -725,6 +786,55 @@ private slots:
             service.closeDevice();
         }
         compareSound(fixtures::readRaw(m_raw), expected, tolerance);
+    }
+
+    // Any rate libsndfile opens, from 1 Hz up to the fastest the rate converter takes, and
+    // any number of channels libsndfile takes, plays through the helper: sound from start to
+    // end, for as long as the file lasts, without a gap.
+    void playsAnyRateAndChannelCount_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("1 Hz, the slowest") << 1 << 1 << 2.0;
+        QTest::newRow("500 Hz") << 500 << 1 << 0.5;
+        QTest::newRow("1,000,000 Hz") << 1'000'000 << 1 << 0.25;
+        QTest::newRow("4,190,000 Hz, the fastest") << 4'190'000 << 2 << 0.25;
+        QTest::newRow("65 channels") << 48000 << 65 << 0.25;
+        QTest::newRow("1,024 channels, the most") << 8000 << 1024 << 0.25;
+    }
+    void playsAnyRateAndChannelCount()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QFETCH(double, seconds);
+        const QByteArray path = file("rate.wav");
+        const auto frames = static_cast<std::int64_t>(std::lround(rate * seconds));
+        // The same tone in every channel, well below half the rate; its peaks at 0.5 on every side.
+        const double hz = std::min(440.0, rate / 8.0);
+        QVERIFY(fixtures::writeSound(
+            path, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, channels, rate, frames,
+            [&](std::int64_t i, int) { return 0.5f * float(std::cos(2 * M_PI * hz * double(i) / rate)); }));
+        Reports reports;
+        {
+            SdlSoundService service(diskOptions(reports));
+            service.play(path.constData(), SND_ASYNC);
+            QVERIFY(reports.waitFor(1, PlayOutcome::Finished, 20s));
+            const std::vector<PlayReport> all = reports.all();
+            QVERIFY2(reports.outcomesOf(1) == (std::vector { PlayOutcome::Started, PlayOutcome::Finished }),
+                     qPrintable(all.back().detail));
+            service.closeDevice();
+        }
+        const std::vector<float> got = fixtures::readRaw(m_raw);
+        const std::vector<fixtures::Span> spans = fixtures::soundingSpans(got, kDeviceRate);
+        QVERIFY2(!spans.empty(), "the device got only silence");
+        QVERIFY2(spans.size() == 1, qPrintable(QStringLiteral("%1 stretches of sound").arg(spans.size())));
+        const double heard = spans[0].end - spans[0].start;
+        QVERIFY2(std::fabs(heard - seconds) < 0.015, qPrintable(QStringLiteral("%1 s heard").arg(heard)));
+        float peak = 0;
+        for (float sample : got)
+            peak = std::max(peak, std::fabs(sample));
+        QVERIFY2(peak > 0.45f && peak < 0.6f, qPrintable(QString::number(peak))); // the tone's, as converted
     }
 
     // Float files can hold anything: what the program takes from the decoder, and what
@@ -825,6 +935,29 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(service.deviceRate(), 0, 3000);
         service.play(path.constData(), SND_ASYNC);
         QVERIFY(reports.waitFor(2, PlayOutcome::Finished));
+    }
+
+    // A sound longer than the idle time plays to its end: the device is idle only once
+    // nothing plays.
+    void longSoundOutlastsIdleClose()
+    {
+        const QByteArray path = file("long.wav");
+        QVERIFY(
+            fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 48000, fixtures::tone(440, 48000)));
+        Reports reports;
+        SdlSoundService::Options options = diskOptions(reports);
+        options.idleClose = 200ms;
+        {
+            SdlSoundService service(options);
+            service.play(path.constData(), SND_ASYNC);
+            QVERIFY(reports.waitFor(1, PlayOutcome::Finished));
+            QCOMPARE(reports.outcomesOf(1), (std::vector { PlayOutcome::Started, PlayOutcome::Finished }));
+            service.closeDevice();
+        }
+        const std::vector<fixtures::Span> spans = fixtures::soundingSpans(fixtures::readRaw(m_raw), kDeviceRate);
+        QCOMPARE(spans.size(), size_t(1));
+        QVERIFY2(std::fabs(spans[0].end - spans[0].start - 1.0) < 0.01,
+                 qPrintable(QString::number(spans[0].end - spans[0].start)));
     }
 
     // The second sound follows the first after a short fade, with nothing lost of it and no

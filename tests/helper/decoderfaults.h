@@ -30,7 +30,8 @@ namespace faults {
 
 inline void act(ambrel::SoundSource& source)
 {
-    const std::string name = requested(source).name;
+    const Request request = requested(source);
+    const std::string& name = request.name;
     if (name.empty())
         return;
 
@@ -67,6 +68,15 @@ inline void act(ambrel::SoundSource& source)
         sendHeader(1 << 30);
         const proto::ChunkHeader c { 1u << 30 };
         ambrel::helper::send(&c, sizeof c);
+        spin();
+    }
+    if (name == "header") { // the argument: "<rate> <channels>"
+        proto::Header header;
+        char* end = nullptr;
+        header.sampleRate = static_cast<std::int32_t>(std::strtol(request.argument.c_str(), &end, 10));
+        header.channels = static_cast<std::int32_t>(std::strtol(end, nullptr, 10));
+        header.frames = 48000;
+        ambrel::helper::send(&header, sizeof header);
         spin();
     }
     if (name == "no end mark") {

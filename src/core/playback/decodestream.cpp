@@ -66,7 +66,7 @@ bool DecodeStream::open(QString* error)
         return false;
     }
     if (header.sampleRate < proto::kMinRate || header.sampleRate > proto::kMaxRate || header.channels < 1
-        || header.frames <= 0) {
+        || header.channels > proto::kMaxChannels || header.frames <= 0) {
         *error = fault(QStringLiteral("gave a header out of bounds"));
         return false;
     }

@@ -14,6 +14,14 @@ namespace {
 
 constexpr std::size_t kDecodeFrames = 1024;
 
+// The decoded frames a source holds: 32,768 (0.68 s at 48 kHz), and for a faster file a
+// quarter of a second, so that the worker's rounds, 5 ms apart, always find more than a
+// round's worth; 8 MiB at the fastest rate (the ring rounds up to a power of two).
+std::size_t decodedRingFrames(int rate)
+{
+    return std::max<std::size_t>(1 << 15, static_cast<std::size_t>(rate) / 4);
+}
+
 } // namespace
 
 std::shared_ptr<PlaySource> PlaySource::start(QByteArray path, const Setup& setup, std::shared_ptr<Doorbell> bell)
@@ -61,8 +69,8 @@ PlaySource::State PlaySource::state(QString* error, int* sampleRate)
 std::size_t PlaySource::read(float* frames, std::size_t count, bool* ended)
 {
     const bool done = m_ended.load(std::memory_order_acquire);
-    const std::size_t got = m_decoded.read(frames, count);
-    *ended = done && m_decoded.readable() == 0;
+    const std::size_t got = m_decoded->read(frames, count);
+    *ended = done && m_decoded->readable() == 0;
     if (got > 0) {
         std::lock_guard lock(m_mutex);
         m_room.notify_one();
@@ -124,8 +132,10 @@ void PlaySource::run(SoundFile file, const Setup& setup, Doorbell& bell)
         std::lock_guard lock(m_mutex);
         m_sampleRate = stream.sampleRate();
     }
+    m_decoded = std::make_unique<FrameRing>(decodedRingFrames(m_sampleRate));
+    FrameRing& decoded = *m_decoded;
     // Enough for the head start at the device's rate, if the ring holds that much.
-    const std::size_t ready = std::min(m_decoded.capacity() - kDecodeFrames,
+    const std::size_t ready = std::min(decoded.capacity() - kDecodeFrames,
                                        static_cast<std::size_t>(static_cast<std::int64_t>(setup.headStartFrames)
                                                                 * m_sampleRate / std::max(1, setup.deviceRate))
                                            + kDecodeFrames);
@@ -134,13 +144,13 @@ void PlaySource::run(SoundFile file, const Setup& setup, Doorbell& bell)
     for (;;) {
         {
             std::unique_lock lock(m_mutex);
-            m_room.wait(lock, [&] { return m_abandoned || m_decoded.writable() >= kDecodeFrames; });
+            m_room.wait(lock, [&] { return m_abandoned || decoded.writable() >= kDecodeFrames; });
             if (m_abandoned)
                 return;
         }
         const std::int64_t n = stream.read(buffer.data(), kDecodeFrames, &error);
         if (n > 0)
-            m_decoded.write(buffer.data(), static_cast<std::size_t>(n));
+            decoded.write(buffer.data(), static_cast<std::size_t>(n));
         else
             m_ended.store(true, std::memory_order_release);
         if (n < 0 && announced) {
@@ -153,7 +163,7 @@ void PlaySource::run(SoundFile file, const Setup& setup, Doorbell& bell)
         }
         if (n < 0)
             return fail(error, bell);
-        if (!announced && (n == 0 || m_decoded.readable() >= ready)) {
+        if (!announced && (n == 0 || decoded.readable() >= ready)) {
             {
                 std::lock_guard lock(m_mutex);
                 m_state = State::Ready;

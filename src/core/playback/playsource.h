@@ -89,7 +89,9 @@ private:
     QString m_fault;
     int m_sampleRate = 0;
     bool m_abandoned = false;
-    FrameRing m_decoded { 1 << 15 }; // at the file's rate; the thread writes, the worker reads
+    // At the file's rate, made once its rate is known (before Ready); the thread writes, the
+    // worker reads.
+    std::unique_ptr<FrameRing> m_decoded;
     std::atomic<bool> m_ended { false };
 };
 

@@ -80,7 +80,8 @@ struct SdlSoundService::Impl {
     // nothing waits.
     std::optional<SteadyClock::time_point> waitingSince;
     SteadyClock::time_point lastActive = SteadyClock::now();
-    Voice::Buffers buffers { std::vector<float>(kDecodeFrames * 2), std::vector<float>(kTransferFrames * 2) };
+    Voice::Buffers buffers { std::vector<float>(kDecodeFrames * 2), std::vector<float>(kTransferFrames * 2),
+                             std::vector<float>(kDecodeFrames * 2) };
 
     // The callback's; the worker reaches it only under the device lock or with the device
     // closed.

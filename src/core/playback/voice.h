@@ -20,10 +20,11 @@ namespace ambrel {
 class Voice final : public MixerVoice
 {
 public:
-    // Scratch space the worker lends to feed().
+    // Scratch space the worker lends to feed(); `stretched` holds as many frames as `decoded`.
     struct Buffers {
         std::vector<float> decoded;
         std::vector<float> converted;
+        std::vector<float> stretched;
     };
 
     // nullptr, with SDL's reason, when there is no converter for these rates.
@@ -45,10 +46,18 @@ public:
     bool startReported = false;
 
 private:
-    Voice(PlayRequest r, std::shared_ptr<PlaySource> s, _SDL_AudioStream* converter);
+    Voice(PlayRequest r, std::shared_ptr<PlaySource> s, _SDL_AudioStream* converter, int stretch);
+    // Into the converter, in pieces it always stages.
+    void put(const float* frames, std::size_t count);
+    // `n` frames, each brought to `m_stretch` frames by linear interpolation from the one
+    // before, into `out`; the last frame waits for the next one (or the end, where it is held).
+    std::size_t stretch(const float* in, std::size_t n, float* out);
 
     std::shared_ptr<PlaySource> m_source;
     _SDL_AudioStream* m_converter;
+    int m_stretch; // frames made of each of the file's before the converter
+    float m_last[2] = {}; // the file's last frame, once `m_haveLast`
+    bool m_haveLast = false;
     bool m_inputDone = false; // the source has given its last frame
 };
 
