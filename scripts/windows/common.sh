@@ -7,7 +7,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/../common.sh"
 # The cross compilers, Wine to run what they make, NSIS for the installer, and the tools the
 # build and the package checks use.
 AMBREL_WIN_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
-    binutils-mingw-w64-x86-64 wine wine64 libwine nsis ninja-build cmake dpkg-dev python3 xvfb xdotool)
+    binutils-mingw-w64-x86-64 wine wine64 libwine nsis ninja-build cmake dpkg-dev python3 python3-pefile
+    xvfb xdotool)
 
 # The Windows builds of these Debian source packages make up the toolchain's prefix, in the
 # order they are built (each after what it links against). Qt must be the host's own Qt

@@ -11,8 +11,15 @@ The programs it starts (its decoder helper) are 64-bit and load with ASLR and DE
 import struct
 import sys
 
-from pefile import (IMAGE_FILE_MACHINE_AMD64, IMAGE_SUBSYSTEM_WINDOWS_GUI, RT_GROUP_ICON, RT_ICON,
-                    RT_VERSION, PeFile, version_blocks)
+import pefile
+
+from hardening import missing_hardening
+
+AMD64 = pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"]
+WINDOWS_GUI = pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"]
+RT_ICON = pefile.RESOURCE_TYPE["RT_ICON"]
+RT_GROUP_ICON = pefile.RESOURCE_TYPE["RT_GROUP_ICON"]
+RT_VERSION = pefile.RESOURCE_TYPE["RT_VERSION"]
 
 EXPECTED_STRINGS = {
     "FileVersion": "1.00.0002",
@@ -45,13 +52,28 @@ def ico_images(path):
     return images
 
 
+def resources(pe):
+    """Every resource as (type, name, language, bytes), in the directory's own order: named
+    entries first, then numbered ones in rising order, as Windows looks them up."""
+    found = []
+    if not hasattr(pe, "DIRECTORY_ENTRY_RESOURCE"):
+        return found
+    for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        for name in kind.directory.entries:
+            for language in name.directory.entries:
+                data = language.data.struct
+                found.append((kind.id, name.id if name.name is None else str(name.name), language.id,
+                              pe.get_data(data.OffsetToData, data.Size)))
+    return found
+
+
 def check_icon(pe, ico_path):
-    resources = pe.resources()
-    groups = [r for r in resources if r[0] == RT_GROUP_ICON]
+    records = resources(pe)
+    groups = [r for r in records if r[0] == RT_GROUP_ICON]
     check(groups, "no icon group in the program file")
     if not groups:
         return
-    icons = {r[1]: r[3] for r in resources if r[0] == RT_ICON}
+    icons = {r[1]: r[3] for r in records if r[0] == RT_ICON}
     group = groups[0][3]
     _, kind, count = struct.unpack_from("<HHH", group, 0)
     expected = ico_images(ico_path)
@@ -68,51 +90,62 @@ def check_icon(pe, ico_path):
 
 
 def check_version(pe):
-    records = [r for r in pe.resources() if r[0] == RT_VERSION]
+    records = [r for r in resources(pe) if r[0] == RT_VERSION]
     check(len(records) == 1, f"{len(records)} version records in the program file")
     if not records:
         return
-    key, fixed, children, _ = version_blocks(records[0][3])
+    info = getattr(pe, "VS_VERSIONINFO", None)
+    check(info, "the version record cannot be read")
+    if not info:
+        return
+    key = info[0].Key.decode()
     check(key == "VS_VERSION_INFO", f"version record key {key!r}")
-    signature, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<6I", fixed, 0)
-    file_type = struct.unpack_from("<I", fixed, 36)[0]
-    check(signature == 0xFEEF04BD, "version record without its fixed part")
+    fixed = pe.VS_FIXEDFILEINFO[0] if getattr(pe, "VS_FIXEDFILEINFO", None) else None
+    check(fixed is not None and fixed.Signature == 0xFEEF04BD, "version record without its fixed part")
+    if fixed is None:
+        return
 
     def split(ms, ls):
         return (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
 
-    check(split(file_ms, file_ls) == EXPECTED_VERSION, f"file version {split(file_ms, file_ls)}")
-    check(split(product_ms, product_ls) == EXPECTED_VERSION,
-          f"product version {split(product_ms, product_ls)}")
-    check(file_type == 1, f"file type {file_type}, expected an application")
+    check(split(fixed.FileVersionMS, fixed.FileVersionLS) == EXPECTED_VERSION,
+          f"file version {split(fixed.FileVersionMS, fixed.FileVersionLS)}")
+    check(split(fixed.ProductVersionMS, fixed.ProductVersionLS) == EXPECTED_VERSION,
+          f"product version {split(fixed.ProductVersionMS, fixed.ProductVersionLS)}")
+    check(fixed.FileType == 1, f"file type {fixed.FileType}, expected an application")
 
     strings = {}
-    for child_key, _, tables in children:
-        if child_key == "StringFileInfo":
-            for _, _, entries in tables:
-                strings.update({name: value for name, value, _ in entries})
+    for info in getattr(pe, "FileInfo", [[]])[0]:
+        if info.Key == b"StringFileInfo":
+            for table in info.StringTable:
+                strings.update({name.decode(): value.decode() for name, value in table.entries.items()})
     for name, value in EXPECTED_STRINGS.items():
         check(strings.get(name) == value, f"{name} is {strings.get(name)!r}, expected {value!r}")
     check(strings.get("CompanyName"), "no CompanyName")
 
 
-def check_hardening(pe):
-    missing = pe.missing_hardening()
-    check(not missing, f"DllCharacteristics {pe.dll_characteristics:#06x}: no {', '.join(missing)}")
+def open_pe(path):
+    """The file's headers and its resources, the version record read from them."""
+    pe = pefile.PE(path, fast_load=True)
+    pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"]])
+    return pe
+
+
+def check_loading(pe, what):
+    check(pe.FILE_HEADER.Machine == AMD64, f"{what}machine {pe.FILE_HEADER.Machine:#x}, expected x86-64")
+    missing = missing_hardening(pe)
+    check(not missing, f"{what}DllCharacteristics {pe.OPTIONAL_HEADER.DllCharacteristics:#06x}: "
+          f"no {', '.join(missing)}")
 
 
 def main():
     exe, ico = sys.argv[1:3]
     for helper in sys.argv[3:]:
-        pe = PeFile(helper)
-        check(pe.machine == IMAGE_FILE_MACHINE_AMD64, f"{helper}: machine {pe.machine:#x}, expected x86-64")
-        missing = pe.missing_hardening()
-        check(not missing, f"{helper}: DllCharacteristics {pe.dll_characteristics:#06x}: no {', '.join(missing)}")
-    pe = PeFile(exe)
-    check(pe.machine == IMAGE_FILE_MACHINE_AMD64, f"machine {pe.machine:#x}, expected x86-64")
-    check(pe.subsystem == IMAGE_SUBSYSTEM_WINDOWS_GUI,
-          f"subsystem {pe.subsystem}: a console window would open with the program")
-    check_hardening(pe)
+        check_loading(open_pe(helper), f"{helper}: ")
+    pe = open_pe(exe)
+    check_loading(pe, "")
+    check(pe.OPTIONAL_HEADER.Subsystem == WINDOWS_GUI,
+          f"subsystem {pe.OPTIONAL_HEADER.Subsystem}: a console window would open with the program")
     check_icon(pe, ico)
     check_version(pe)
     for failure in failures:

@@ -17,7 +17,11 @@ import sys
 import tempfile
 import zipfile
 
-from pefile import IMAGE_FILE_MACHINE_AMD64, PeFile
+import pefile
+
+from hardening import missing_hardening
+
+AMD64 = pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"]
 
 # What every Windows 10 and 11 installation has in System32: the API sets (api-ms-win-*,
 # ext-ms-win-*) and these DLLs.
@@ -58,6 +62,18 @@ COMPONENTS = {
 }
 
 
+def open_pe(path):
+    """The file's headers and import table."""
+    pe = pefile.PE(path, fast_load=True)
+    pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_IMPORT"]])
+    return pe
+
+
+def imports(pe):
+    """Names of the DLLs in the import table, as the file writes them."""
+    return [entry.dll.decode("ascii") for entry in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])]
+
+
 def is_windows_dll(name):
     name = name.lower()
     return name in WINDOWS_DLLS or name.startswith(("api-ms-win-", "ext-ms-win-"))
@@ -89,7 +105,7 @@ def main():
 
         # The program and its plugins load nothing that decodes.
         for current in [f for f in ["Ambrel.exe", *sorted(PLUGINS)] if f in files]:
-            for dll in PeFile(os.path.join(root, current)).imports():
+            for dll in imports(open_pe(os.path.join(root, current))):
                 if re.fullmatch(DECODING, dll.lower()):
                     failures.append(f"{current} imports {dll}: decoding is the helper's alone")
 
@@ -98,12 +114,12 @@ def main():
         pending = [f for f in [*PROGRAMS, *sorted(PLUGINS)] if f in files]
         while pending:
             current = pending.pop()
-            pe = PeFile(os.path.join(root, current))
-            if pe.machine != IMAGE_FILE_MACHINE_AMD64:
+            pe = open_pe(os.path.join(root, current))
+            if pe.FILE_HEADER.Machine != AMD64:
                 failures.append(f"{current} is not an x86-64 file")
-            if pe.missing_hardening():
-                failures.append(f"{current} loads without {', '.join(pe.missing_hardening())}")
-            for dll in pe.imports():
+            if missing_hardening(pe):
+                failures.append(f"{current} loads without {', '.join(missing_hardening(pe))}")
+            for dll in imports(pe):
                 key = dll.lower()
                 if key in shipped:
                     if key not in reached:
