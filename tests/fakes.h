@@ -124,6 +124,21 @@ public:
         ++reads;
         return m_volumes;
     }
+    // Watched as the system's volumes are: `announce` tells every watch, as the system tells
+    // of a mount or an unmount.
+    std::unique_ptr<QObject> watch(std::function<void()> changed) const override
+    {
+        auto watch = std::make_unique<Watch>(this, std::move(changed));
+        m_watches.push_back(watch.get());
+        return watch;
+    }
+    void announce() const
+    {
+        for (Watch* w : std::vector<Watch*>(m_watches))
+            w->changed();
+    }
+    size_t watches() const { return m_watches.size(); }
+
     mutable int reads = 0;
     void add(const QByteArray& p) { m_volumes.push_back({ p, "vfat" }); }
     // Unmounted: its mount-point folder stays behind.
@@ -135,7 +150,19 @@ public:
     }
 
 private:
+    struct Watch final : QObject {
+        Watch(const Volumes* of, std::function<void()> told)
+            : volumes(of)
+            , changed(std::move(told))
+        {
+        }
+        ~Watch() override { std::erase(volumes->m_watches, this); }
+        const Volumes* volumes;
+        std::function<void()> changed;
+    };
+
     std::vector<ambrel::Volume> m_volumes;
+    mutable std::vector<Watch*> m_watches;
 };
 
 class Clock final : public ambrel::Clock

@@ -16,7 +16,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -947,6 +950,57 @@ private slots:
         QCOMPARE(nav.path(), QByteArray("/home/ann/sounds"));
         // A folder below it is an ordinary folder.
         QVERIFY(nav.setPath("/media/card/clips").ok);
+    }
+
+    // A watch of the mount table hears of a mount and an unmount, and of nothing else. A mount
+    // needs a mount namespace of its own: the test runs again inside one, made by an
+    // unprivileged user namespace.
+    void mountTableWatch()
+    {
+        if (qEnvironmentVariableIsEmpty("AMBREL_IN_MOUNT_NAMESPACE")) {
+            const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+            if (unshare.isEmpty())
+                QSKIP("No unshare (util-linux) to make a mount namespace with.");
+            QProcess probe;
+            probe.start(unshare, { QStringLiteral("-Urm"), QStringLiteral("true") });
+            QVERIFY(probe.waitForFinished(60000));
+            if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+                QSKIP(
+                    qPrintable(QStringLiteral("Unprivileged user and mount namespaces are off here (unshare -Urm: %1).")
+                                   .arg(QString::fromLocal8Bit(probe.readAllStandardError()).trimmed())));
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("AMBREL_IN_MOUNT_NAMESPACE"), QStringLiteral("1"));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(
+                unshare,
+                { QStringLiteral("-Urm"), QCoreApplication::applicationFilePath(), QStringLiteral("mountTableWatch") });
+            QVERIFY(child.waitForFinished(120000));
+            const QByteArray output = child.readAll();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+            QVERIFY2(output.contains("PASS   : TestBrowse::mountTableWatch()"), output.constData());
+            return;
+        }
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray from = QFile::encodeName(dir.filePath(QStringLiteral("from")));
+        const QByteArray to = QFile::encodeName(dir.filePath(QStringLiteral("to")));
+        QCOMPARE(::mkdir(from.constData(), 0700), 0);
+        QCOMPARE(::mkdir(to.constData(), 0700), 0);
+        MountTableVolumeSource source;
+        int told = 0;
+        const std::unique_ptr<QObject> watch = source.watch([&] { ++told; });
+        QVERIFY(watch);
+        QTest::qWait(100);
+        QCOMPARE(told, 0);
+
+        QCOMPARE(::mount(from.constData(), to.constData(), nullptr, MS_BIND, nullptr), 0);
+        QTRY_VERIFY(told > 0);
+        const int afterMount = told;
+        QCOMPARE(::umount2(to.constData(), 0), 0);
+        QTRY_VERIFY(told > afterMount);
     }
 
     void containerRootStays()

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -44,8 +45,13 @@
 
 #include <sndfile.h>
 
+#include <dbt.h>
+
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 using namespace ambrel;
@@ -221,6 +227,49 @@ void press(std::initializer_list<Qt::Key> keys)
 {
     for (Qt::Key key : keys)
         QTest::keyClick(QApplication::focusWidget(), key);
+}
+
+// Tells every top-level window that the volume on `letter` arrived or went, as the system
+// does when a medium is inserted or a network drive mapped.
+void broadcastVolumeChange(WPARAM event, char letter)
+{
+    DEV_BROADCAST_VOLUME volume {};
+    volume.dbcv_size = sizeof(volume);
+    volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
+    volume.dbcv_unitmask = DWORD(1) << (letter - 'A');
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(HWND_BROADCAST, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&volume), SMTO_ABORTIFHUNG,
+                        5000, &result);
+}
+
+// Wine makes top-level windows only through a display driver, which needs a display.
+bool topLevelWindowsCanBeMade()
+{
+    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    if (!window)
+        return false;
+    DestroyWindow(window);
+    return true;
+}
+
+// The system's answers, but for the drive letters in use and their types, which the test sets.
+DriveLetterVolumeSource::Queries fakeDrives(std::function<std::uint32_t()> letters,
+                                            std::function<unsigned(const std::wstring&)> type)
+{
+    DriveLetterVolumeSource::Queries q;
+    q.letters = std::move(letters);
+    q.type = std::move(type);
+    q.label = [](const std::wstring& root, unsigned driveType) {
+        return driveType == DRIVE_REMOTE ? QStringLiteral("\\\\server\\sounds")
+                                         : QStringLiteral("DISK ") + QChar(static_cast<char16_t>(root[0]));
+    };
+    return q;
+}
+
+const Volume* volumeAt(const std::vector<Volume>& volumes, const QByteArray& root)
+{
+    const auto it = std::find_if(volumes.begin(), volumes.end(), [&](const Volume& v) { return v.mountPoint == root; });
+    return it == volumes.end() ? nullptr : &*it;
 }
 
 // The program's environment on the system itself, starting in `folder`.
@@ -841,6 +890,92 @@ private slots:
         QVERIFY(roots.contains(gone.root()));
         QVERIFY(!WindowsFileSystem().list(gone.root()).ok);
         QCOMPARE(driveDisplayText("D:\\", QStringLiteral("SOUNDS")), QStringLiteral("d: [SOUNDS]"));
+    }
+
+    // A drive that never says what it is, as a mapped drive whose server went away: the
+    // reading is bounded and lists it all the same, and it is asked once however often the
+    // drives are read, until it answers.
+    void driveThatDoesNotAnswer()
+    {
+        struct Slow {
+            std::mutex mutex;
+            std::condition_variable released;
+            bool free = false;
+            int questions = 0;
+        };
+        const auto slow = std::make_shared<Slow>();
+        const auto source = std::make_shared<DriveLetterVolumeSource>(
+            std::chrono::milliseconds(300),
+            fakeDrives([] { return std::uint32_t((1 << ('C' - 'A')) | (1 << ('Q' - 'A'))); },
+                       [slow](const std::wstring& root) -> unsigned {
+                           if (root != L"Q:\\")
+                               return DRIVE_FIXED;
+                           std::unique_lock lock(slow->mutex);
+                           ++slow->questions;
+                           slow->released.wait_for(lock, std::chrono::seconds(60), [&] { return slow->free; });
+                           return DRIVE_REMOTE;
+                       }));
+        const auto release = [slow] {
+            std::lock_guard lock(slow->mutex);
+            slow->free = true;
+            slow->released.notify_all();
+        };
+        const auto releaseAtEnd = qScopeGuard(release);
+        const auto questions = [&] {
+            std::lock_guard lock(slow->mutex);
+            return slow->questions;
+        };
+
+        QElapsedTimer took;
+        took.start();
+        const std::vector<Volume> volumes = source->volumes();
+        QVERIFY2(took.elapsed() < 30000, "the reading waited for the drive");
+        const Volume* c = volumeAt(volumes, "C:\\");
+        const Volume* q = volumeAt(volumes, "Q:\\");
+        QVERIFY(c && q);
+        QCOMPARE(c->fsType, QByteArray("fixed"));
+        QCOMPARE(c->display, QStringLiteral("c: [DISK C]"));
+        QCOMPARE(q->fsType, QByteArray("unknown"));
+        QCOMPARE(q->display, QStringLiteral("q:"));
+
+        // Opened, and read again on every drive assignment: still one question.
+        DriveListBox box(source, volumes, "C:\\");
+        box.showPopup();
+        QVERIFY(box.findData(QByteArray("Q:\\")) >= 0);
+        box.hidePopup();
+        QVERIFY(volumeAt(source->volumes(), "Q:\\"));
+        QCOMPARE(questions(), 1);
+
+        release();
+        QTRY_VERIFY(volumeAt(source->volumes(), "Q:\\")->fsType == "remote");
+        QCOMPARE(volumeAt(source->volumes(), "Q:\\")->display, QStringLiteral("q: [\\\\server\\sounds]"));
+    }
+
+    // The system broadcasts the arrival and removal of a volume to every top-level window; the
+    // drive list hears it and reads its drives again.
+    void driveListHearsVolumeChanges()
+    {
+        if (!topLevelWindowsCanBeMade())
+            QSKIP("No top-level window can be made here (Wine without a display driver; scripts/windows/test sets "
+                  "Wine's null driver).");
+        const auto letters = std::make_shared<std::atomic<std::uint32_t>>(1 << ('C' - 'A'));
+        const auto source = std::make_shared<DriveLetterVolumeSource>(
+            std::chrono::milliseconds(300),
+            fakeDrives([letters] { return letters->load(); },
+                       [](const std::wstring&) { return unsigned(DRIVE_FIXED); }));
+        DriveListBox box(source, source->volumes(), "C:\\");
+        QCOMPARE(box.count(), 1);
+
+        letters->fetch_or(1 << ('Q' - 'A'));
+        broadcastVolumeChange(DBT_DEVICEARRIVAL, 'Q');
+        QTRY_COMPARE(box.count(), 2);
+        QCOMPARE(box.itemText(box.findData(QByteArray("Q:\\"))), QStringLiteral("q: [DISK Q]"));
+        QCOMPARE(box.Drive(), QByteArray("C:\\"));
+
+        letters->fetch_and(~std::uint32_t(1 << ('Q' - 'A')));
+        broadcastVolumeChange(DBT_DEVICEREMOVECOMPLETE, 'Q');
+        QTRY_COMPARE(box.count(), 1);
+        QCOMPARE(box.Drive(), QByteArray("C:\\"));
     }
 
     void workingFolder()

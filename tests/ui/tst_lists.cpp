@@ -186,6 +186,50 @@ private slots:
         QCOMPARE(w.MrLabel->text(), QStringLiteral("Selected File: "));
     }
 
+    // The drive list follows the volumes as they come and go: the arrow keys reach a medium
+    // mounted while the list was closed, the drive shown stays shown when others go, and when
+    // its own volume goes, until another is chosen.
+    void driveListFollowsVolumes()
+    {
+        fakes::World world;
+        world.fs->addFolder("/media/cam", { "clip.wav" });
+        MainForm w(world.environment());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QSignalSpy changed(w.Drive1, &DriveListBox::change);
+        w.Drive1->setFocus();
+        world.volumes->add("/media/cam");
+        world.volumes->announce();
+        press({ Qt::Key_Down, Qt::Key_Down });
+        QCOMPARE(w.Drive1->Drive(), QByteArray("/media/cam"));
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(w.Dir1->Path(), QByteArray("/media/cam"));
+        QCOMPARE(w.File1->Path(), QByteArray("/media/cam"));
+
+        const auto texts = [&] {
+            QStringList out;
+            for (int i = 0; i < w.Drive1->count(); ++i)
+                out << w.Drive1->itemText(i);
+            return out;
+        };
+        world.volumes->remove("/media/usb");
+        world.volumes->announce();
+        QCOMPARE(texts(), QStringList({ QStringLiteral("/"), QStringLiteral("/media/cam") }));
+        QCOMPARE(w.Drive1->currentText(), QStringLiteral("/media/cam"));
+
+        world.volumes->remove("/media/cam");
+        world.volumes->announce();
+        QCOMPARE(texts(), QStringList({ QStringLiteral("/"), QStringLiteral("/media/cam") }));
+        QCOMPARE(w.Drive1->currentText(), QStringLiteral("/media/cam"));
+        QCOMPARE(w.Drive1->Drive(), QByteArray("/media/cam"));
+        QCOMPARE(changed.size(), 2);
+        // Gone from the list once another drive is chosen.
+        press({ Qt::Key_Up });
+        QCOMPARE(w.Drive1->Drive(), QByteArray("/"));
+        QCOMPARE(texts(), QStringList({ QStringLiteral("/") }));
+        QCOMPARE(changed.size(), 3);
+    }
+
     // Every row of the folder list can be read by scrolling, however deep it lies and however
     // long its name, and after a folder change the folder shown is in view.
     void deepAndLongFolderNames_data()

@@ -18,6 +18,12 @@ int volumeOf(const std::vector<Volume>& volumes, const QByteArray& path)
     return best;
 }
 
+std::unique_ptr<QObject> VolumeSource::watch(std::function<void()> changed) const
+{
+    Q_UNUSED(changed);
+    return nullptr;
+}
+
 QString volumeDisplayText(const Volume& volume)
 {
     return volume.display.isEmpty() ? displayName(volume.mountPoint) : visibleText(volume.display);

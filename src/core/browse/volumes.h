@@ -3,8 +3,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace ambrel {
@@ -15,6 +18,8 @@ struct Volume {
     QByteArray mountPoint;
     QByteArray fsType;
     QString display = {}; // the drive list's text; empty: the mount point's display form
+
+    bool operator==(const Volume&) const = default;
 };
 
 // The text the drive list shows for a volume.
@@ -26,6 +31,11 @@ class VolumeSource
 public:
     virtual ~VolumeSource() = default;
     virtual std::vector<Volume> volumes() const = 0;
+    // Starts telling `changed`, on the calling thread from its event loop, each time the
+    // system's volumes may have come or gone; the telling lasts as long as the returned object.
+    // The system announces such changes, so a watch costs nothing while none happens. Null
+    // where the source cannot tell: its volumes are then known only when read.
+    virtual std::unique_ptr<QObject> watch(std::function<void()> changed) const;
 };
 
 // The volume that holds `path`: the one with the longest mount point that is a prefix of it

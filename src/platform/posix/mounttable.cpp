@@ -5,6 +5,7 @@
 #include "core/browse/paths.h"
 
 #include <QFile>
+#include <QSocketNotifier>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <map>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ambrel {
 
@@ -72,6 +74,28 @@ bool mayBeFolder(const QByteArray& mountPoint)
     return !(st.stx_mask & STATX_TYPE) || S_ISDIR(st.stx_mode);
 }
 
+// The mount table held open, and the notifier that waits for the kernel's mark on it.
+class MountTableWatch final : public QObject
+{
+public:
+    MountTableWatch(int fd, std::function<void()> changed)
+        : m_fd(fd)
+        , m_notifier(new QSocketNotifier(fd, QSocketNotifier::Exception, this))
+    {
+        connect(m_notifier, &QSocketNotifier::activated, this, [changed = std::move(changed)] { changed(); });
+    }
+    ~MountTableWatch() override
+    {
+        // The notifier leaves the event loop before its descriptor closes.
+        delete m_notifier;
+        ::close(m_fd);
+    }
+
+private:
+    int m_fd;
+    QSocketNotifier* m_notifier;
+};
+
 } // namespace
 
 std::vector<Volume> parseMountTable(const QByteArray& text)
@@ -104,6 +128,14 @@ std::vector<Volume> parseMountTable(const QByteArray& text)
 MountTableVolumeSource::MountTableVolumeSource(QByteArray mountTable)
     : m_mountTable(std::move(mountTable))
 {
+}
+
+std::unique_ptr<QObject> MountTableVolumeSource::watch(std::function<void()> changed) const
+{
+    const int fd = ::open(m_mountTable.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    return std::make_unique<MountTableWatch>(fd, std::move(changed));
 }
 
 std::vector<Volume> MountTableVolumeSource::volumes() const

@@ -11,12 +11,15 @@
 namespace ambrel {
 
 // The volumes of this system from /proc/self/mounts: those of parseMountTable whose mount
-// point is a folder.
+// point is a folder. The kernel marks the table exceptional (POLLPRI) for whoever polls it
+// after a mount or an unmount; a watch waits for that on the event loop. A table that is a
+// plain file is never marked.
 class MountTableVolumeSource final : public VolumeSource
 {
 public:
     explicit MountTableVolumeSource(QByteArray mountTable = QByteArrayLiteral("/proc/self/mounts"));
     std::vector<Volume> volumes() const override;
+    std::unique_ptr<QObject> watch(std::function<void()> changed) const override;
 
 private:
     QByteArray m_mountTable;

@@ -22,6 +22,7 @@ DriveListBox::DriveListBox(std::shared_ptr<const VolumeSource> volumes, std::vec
     m_drive = start >= 0 ? m_volumes[static_cast<size_t>(start)].mountPoint : QByteArrayLiteral("/");
     refill();
     connect(this, &QComboBox::activated, this, &DriveListBox::onActivated);
+    m_watch = m_source->watch([this] { volumesChanged(); });
 }
 
 void DriveListBox::refill()
@@ -37,6 +38,16 @@ void DriveListBox::refill()
     if (!shown)
         addItem(displayName(m_drive), m_drive);
     setCurrentIndex(findData(m_drive));
+}
+
+void DriveListBox::volumesChanged()
+{
+    // Most changes the system announces are of mounts that are no drives.
+    std::vector<Volume> now = m_source->volumes();
+    if (now == m_volumes)
+        return;
+    m_volumes = std::move(now);
+    refill();
 }
 
 void DriveListBox::showPopup()
@@ -62,6 +73,9 @@ void DriveListBox::onActivated(int index)
     if (picked.isEmpty() || picked == m_drive)
         return;
     m_drive = picked;
+    // The drive left may be one that went away: it is offered no more.
+    if (count() != static_cast<int>(m_volumes.size()))
+        refill();
     emit change();
 }
 
