@@ -34,6 +34,7 @@
 
 using namespace ambrel;
 using namespace std::chrono_literals;
+using fixtures::outcomeName;
 using fixtures::Reports;
 
 namespace {
@@ -277,20 +278,6 @@ bool endsWithin(std::unique_ptr<SdlSoundService> service, std::chrono::milliseco
 bool isFinal(PlayOutcome o)
 {
     return o != PlayOutcome::Started;
-}
-
-QString outcomeName(PlayOutcome o)
-{
-    switch (o) {
-    case PlayOutcome::Started: return QStringLiteral("Started");
-    case PlayOutcome::Finished: return QStringLiteral("Finished");
-    case PlayOutcome::Replaced: return QStringLiteral("Replaced");
-    case PlayOutcome::NotPlayable: return QStringLiteral("NotPlayable");
-    case PlayOutcome::NoDevice: return QStringLiteral("NoDevice");
-    case PlayOutcome::DeviceLost: return QStringLiteral("DeviceLost");
-    case PlayOutcome::Stopped: return QStringLiteral("Stopped");
-    }
-    return QStringLiteral("?");
 }
 
 // Every request has exactly one final outcome and nothing after it, and at most one

@@ -93,8 +93,6 @@ void PlaySource::run(const QByteArray& path, const Setup& setup, Doorbell& bell)
     file.reset();
     if (!helper)
         return fail(error, bell);
-    // The next play's helper starts while this one decodes.
-    setup.decoders->refill();
     DecodeStream stream(std::move(helper), setup.stallLimit);
     if (!stream.open(&error))
         return fail(error, bell);
