@@ -231,6 +231,67 @@ private slots:
             QCOMPARE(reports.outcomeNames(i), expected[int(i - 1)]);
     }
 
+    // The sound that is replaced fades out on its stream while the new one starts on its own:
+    // heard together, the level only falls from the old sound's to the new one's, by no more
+    // at a time than the new sound's own onset (no click), and then only the new sound is
+    // heard, whole.
+    void replacedSoundFadesUnderTheNewOne()
+    {
+        PrivatePulse pulse;
+        QString why;
+        QVERIFY2(pulse.start(&why), qPrintable(why));
+        qputenv("PULSE_SERVER", pulse.serverString());
+        qputenv("SDL_AUDIODRIVER", "pulseaudio");
+        QTemporaryDir dir;
+        const QByteArray old = QFile::encodeName(dir.filePath(QStringLiteral("old.wav")));
+        const QByteArray next = QFile::encodeName(dir.filePath(QStringLiteral("new.wav")));
+        constexpr std::int64_t kNewFrames = 9600;
+        QVERIFY(fixtures::writeSound(old, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 48000 * 3,
+                                     [](std::int64_t, int) { return 0.5f; }));
+        QVERIFY(fixtures::writeSound(next, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, kNewFrames,
+                                     [](std::int64_t, int) { return -0.25f; }));
+        const QString recording = dir.filePath(QStringLiteral("rec.raw"));
+        QProcess parec;
+        QVERIFY2(pulse.record(parec, recording, &why), qPrintable(why));
+        fixtures::Reports reports;
+        SdlSoundService::Options options;
+        options.onReport = reports.sink();
+        {
+            SdlSoundService service(withBuiltDecoder(options));
+            service.play(old.constData(), SND_ASYNC);
+            QVERIFY(reports.waitFor(1, PlayOutcome::Started));
+            QThread::msleep(200);
+            service.play(next.constData(), SND_ASYNC);
+            QVERIFY(reports.waitFor(2, PlayOutcome::Finished));
+            QVERIFY(service.waitIdle(5s));
+            QThread::msleep(200);
+        }
+        parec.terminate();
+        QVERIFY(parec.waitForFinished(5000));
+        QCOMPARE(reports.outcomeNames(1), QStringLiteral("Started Replaced"));
+        QCOMPARE(reports.outcomeNames(2), QStringLiteral("Started Finished"));
+
+        const std::vector<float> rec = fixtures::readRaw(QFile::encodeName(recording));
+        std::vector<float> left;
+        for (size_t i = 0; i < rec.size(); i += 2)
+            left.push_back(rec[i]);
+        const auto near = [](float s, float level) { return std::fabs(s - level) < 1e-3f; };
+        const auto oldStart = std::find_if(left.begin(), left.end(), [&](float s) { return near(s, 0.5f); });
+        const auto newEnd = std::find_if(left.rbegin(), left.rend(), [&](float s) { return near(s, -0.25f); }).base();
+        QVERIFY2(oldStart < newEnd, "the two sounds were not heard, the old one first");
+        for (auto i = oldStart + 1; i < newEnd; ++i)
+            QVERIFY2(*i <= *(i - 1) + 1e-4f && *(i - 1) - *i <= 0.25f + 1e-3f && *i >= -0.25f - 1e-3f,
+                     qPrintable(QStringLiteral("%1 after %2, %3 frames after the old sound began")
+                                    .arg(*i)
+                                    .arg(*(i - 1))
+                                    .arg(i - oldStart)));
+        // Of the new sound, all but what is heard together with the fade (the fade, and what
+        // the old stream held when it began) is heard alone; and after it, silence.
+        const auto alone = std::count_if(oldStart, newEnd, [&](float s) { return near(s, -0.25f); });
+        QVERIFY2(alone >= kNewFrames - 2400 && alone <= kNewFrames, qPrintable(QString::number(alone)));
+        QVERIFY(std::all_of(newEnd, left.end(), [](float s) { return std::fabs(s) < 1e-3f; }));
+    }
+
     // The server goes away while a sound plays: that sound ends quietly, the next play finds
     // a new server.
     void serverRestart()

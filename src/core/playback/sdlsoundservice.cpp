@@ -29,6 +29,9 @@ constexpr std::size_t kHeadStartFrames = 8192; // about 170 ms at 48 kHz
 constexpr std::size_t kDecodeFrames = 1024;
 constexpr std::size_t kTransferFrames = 4096;
 constexpr auto kFeedInterval = std::chrono::milliseconds(5);
+// A replaced sound's device is closed once it has mixed this many buffers of silence after the
+// fade: closing drops what the server still holds of a stream, and by then that is silence.
+constexpr int kDrainBuffers = 4;
 
 // A device and the voices handed to its mixer, each kept here until the mixer lets it go (or
 // the device is closed). The worker's, but for the mixer, which is the device callback's: the
@@ -190,13 +193,19 @@ struct SdlSoundService::Impl {
         }
     }
 
-    // A replaced sound's device is closed once its fade is over (or the output went away).
+    // A replaced sound's device is closed once its fade has played (or the output went away).
     void closeFaded()
     {
         for (auto it = fading.begin(); it != fading.end();) {
-            reap(**it);
-            if ((*it)->live.empty() || (*it)->device.lost()) {
-                close(**it, PlayOutcome::Replaced);
+            Output& o = **it;
+            reap(o);
+            int quiet = 0;
+            {
+                SdlDevice::Lock lock(o.device);
+                quiet = o.mixer.quietFrames();
+            }
+            if ((o.live.empty() && quiet >= kDrainBuffers * options.bufferFrames) || o.device.lost()) {
+                close(o, PlayOutcome::Replaced);
                 it = fading.erase(it);
             } else {
                 ++it;
