@@ -89,7 +89,7 @@ bool SdlDevice::lost() const
 bool SdlDevice::takesSecondStream() const
 {
     const char* driver = SDL_GetCurrentAudioDriver();
-    return m_device && driver && SDL_strcmp(driver, "disk") != 0;
+    return m_device && driver && (SDL_strcmp(driver, "pulseaudio") == 0 || SDL_strcmp(driver, "pipewire") == 0);
 }
 
 SdlDevice::Lock::Lock(SdlDevice& device)

@@ -33,8 +33,10 @@ public:
     int rate() const { return m_rate; }
     // The output went away while open.
     bool lost() const;
-    // Whether another device may be opened beside this one, each a stream of its own that
-    // the output mixes: not so for SDL's disk driver, whose devices all write one file.
+    // Whether another device may be opened beside this one, each a stream of its own that a
+    // sound server mixes and starts at once: PulseAudio's and PipeWire's. (SDL's disk driver
+    // writes every device to one file; under Wine, a sound on a second WASAPI device was heard
+    // wrong.)
     bool takesSecondStream() const;
 
     // Holds the callback off while the worker touches the mixer.

@@ -282,7 +282,7 @@ struct SdlSoundService::Impl {
             return device.open(options.deviceRate, options.bufferFrames, static_cast<int>(options.fade.count()),
                                &error);
         };
-        // Where the output mixes streams, each sound gets a device of its own: its first frames
+        // Where a sound server mixes streams, each sound gets a device of its own: its first frames
         // go out at once, where on a device already open they would wait behind what that
         // device has queued. The one before fades out what it plays there and is closed.
         std::unique_ptr<Output> fresh;
