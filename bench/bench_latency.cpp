@@ -201,6 +201,16 @@ struct Waiter {
         std::lock_guard l(m);
         reports.push_back(r);
     }
+    // From the call of the newest play that started to its first frames in the device's
+    // buffer, in ms.
+    double lastStart()
+    {
+        std::lock_guard l(m);
+        for (auto it = reports.rbegin(); it != reports.rend(); ++it)
+            if (it->outcome == ambrel::PlayOutcome::Started)
+                return ms(it->when - it->request.requested);
+        return -1;
+    }
 };
 
 // The decoder helpers this process has started.
@@ -276,7 +286,7 @@ int main(int argc, char** argv)
     open->play(click.constData(), ambrel::SND_ASYNC); // the device open from here on
     open->waitIdle(std::chrono::seconds(10));
 
-    std::vector<double> paplay, first, repeated;
+    std::vector<double> paplay, first, repeated, firstMixed, repeatedMixed;
     auto heardAfter = [&](Clock::time_point t0) {
         const auto heard = monitor.waitHeard(std::chrono::seconds(5));
         return heard ? ms(*heard - t0) : -1.0;
@@ -299,6 +309,7 @@ int main(int argc, char** argv)
             fresh.play(click.constData(), ambrel::SND_ASYNC);
             first.push_back(heardAfter(t0));
             fresh.waitIdle(std::chrono::seconds(10));
+            firstMixed.push_back(waiter.lastStart());
         }
 
         // A repeated play: the device open and idle.
@@ -308,13 +319,16 @@ int main(int argc, char** argv)
         open->play(click.constData(), ambrel::SND_ASYNC);
         repeated.push_back(heardAfter(t0));
         open->waitIdle(std::chrono::seconds(10));
+        repeatedMixed.push_back(waiter.lastStart());
     }
 
     std::printf("click to sound at the monitor (median of %d each, alternated; device buffer %d frames)\n", plays,
                 bufferFrames);
     bench::row("paplay", bench::median(paplay), "ms");
     bench::row("first play (device closed)", bench::median(first), "ms");
+    bench::row("  of which play() to the first frames mixed", bench::median(firstMixed), "ms");
     bench::row("repeated play (device open)", bench::median(repeated), "ms");
+    bench::row("  of which play() to the first frames mixed", bench::median(repeatedMixed), "ms");
     bench::row("ratio first play / paplay", bench::median(first) / bench::median(paplay), "");
     bench::row("ratio repeated play / paplay", bench::median(repeated) / bench::median(paplay), "");
     std::fflush(stdout);

@@ -16,6 +16,21 @@
 
 namespace fixtures {
 
+QString outcomeName(ambrel::PlayOutcome o)
+{
+    using ambrel::PlayOutcome;
+    switch (o) {
+    case PlayOutcome::Started: return QStringLiteral("Started");
+    case PlayOutcome::Finished: return QStringLiteral("Finished");
+    case PlayOutcome::Replaced: return QStringLiteral("Replaced");
+    case PlayOutcome::NotPlayable: return QStringLiteral("NotPlayable");
+    case PlayOutcome::NoDevice: return QStringLiteral("NoDevice");
+    case PlayOutcome::DeviceLost: return QStringLiteral("DeviceLost");
+    case PlayOutcome::Stopped: return QStringLiteral("Stopped");
+    }
+    return QStringLiteral("?");
+}
+
 Signal tone(double hz, int rate, float amplitude)
 {
     return [=](std::int64_t frame, int channel) {

@@ -5,6 +5,7 @@
 #include "core/playback/playreport.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <QTest>
 
 #include <chrono>
@@ -60,6 +61,8 @@ struct Span {
 // for 20 ms.
 std::vector<Span> soundingSpans(const std::vector<float>& rec, int rate);
 
+QString outcomeName(ambrel::PlayOutcome o);
+
 // Collects the service's reports, which arrive on its own thread.
 class Reports
 {
@@ -83,6 +86,14 @@ public:
             if (r.request.id == request)
                 out.push_back(r.outcome);
         return out;
+    }
+    // The outcomes of `request` in order, as "Started Finished".
+    QString outcomeNames(std::uint64_t request) const
+    {
+        QStringList names;
+        for (ambrel::PlayOutcome o : outcomesOf(request))
+            names << outcomeName(o);
+        return names.join(u' ');
     }
     bool waitFor(std::uint64_t request, ambrel::PlayOutcome outcome,
                  std::chrono::milliseconds timeout = std::chrono::seconds(10)) const

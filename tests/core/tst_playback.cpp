@@ -34,6 +34,7 @@
 
 using namespace ambrel;
 using namespace std::chrono_literals;
+using fixtures::outcomeName;
 using fixtures::Reports;
 
 namespace {
@@ -110,6 +111,7 @@ struct MixerRun {
     QStringList retired; // "A:Replaced", in the order the voices ended
     QStringList starts; // "A@2": the voice first sounded in the second mix() call
     QStringList dropped; // voices that replace() handed back unplayed
+    int quiet = 0; // the mixer's quietFrames() at the end
 };
 
 QString voiceName(const MixerVoice* v)
@@ -158,6 +160,7 @@ MixerRun runMixer(const QString& script)
         if (v->started.load())
             run.starts += voiceName(v.get()) + u'@'
                 + QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(v->firstFrame - epoch).count());
+    run.quiet = mixer.quietFrames();
     return run;
 }
 
@@ -283,20 +286,6 @@ bool endsWithin(std::unique_ptr<SdlSoundService> service, std::chrono::milliseco
 bool isFinal(PlayOutcome o)
 {
     return o != PlayOutcome::Started;
-}
-
-QString outcomeName(PlayOutcome o)
-{
-    switch (o) {
-    case PlayOutcome::Started: return QStringLiteral("Started");
-    case PlayOutcome::Finished: return QStringLiteral("Finished");
-    case PlayOutcome::Replaced: return QStringLiteral("Replaced");
-    case PlayOutcome::NotPlayable: return QStringLiteral("NotPlayable");
-    case PlayOutcome::NoDevice: return QStringLiteral("NoDevice");
-    case PlayOutcome::DeviceLost: return QStringLiteral("DeviceLost");
-    case PlayOutcome::Stopped: return QStringLiteral("Stopped");
-    }
-    return QStringLiteral("?");
 }
 
 // Every request has exactly one final outcome and nothing after it, and at most one
@@ -476,62 +465,63 @@ private slots:
         QTest::addColumn<QString>("retired");
         QTest::addColumn<QString>("starts");
         QTest::addColumn<QString>("dropped");
+        QTest::addColumn<int>("quiet"); // frames mixed holding no voice, since the last one
         QTest::newRow("silence with nothing to play") << "m64 >- m32"
                                                       << "_96"
                                                       << ""
                                                       << ""
-                                                      << "";
+                                                      << "" << 96;
         QTest::newRow("sound ends inside a buffer") << "A+100 A. >A m64 m64"
                                                     << "A64 A36 _28"
                                                     << "A:Finished"
                                                     << "A@1"
-                                                    << "";
+                                                    << "" << 64;
         QTest::newRow("sound ends on a buffer's edge") << "A+64 A. >A m64 m64"
                                                        << "A64 _64"
                                                        << "A:Finished"
                                                        << "A@1"
-                                                       << "";
+                                                       << "" << 64;
         QTest::newRow("underrun: silence, then the rest") << "A+50 >A m64 A+30 m64 A. m64"
                                                           << "A50 _14 A30 _34 _64"
                                                           << "A:Finished"
                                                           << "A@1"
-                                                          << "";
+                                                          << "" << 64;
         QTest::newRow("underrun is no end while decoding goes on") << "A+50 >A m64 m64"
                                                                    << "A50 _78"
                                                                    << ""
                                                                    << "A@1"
-                                                                   << "";
+                                                                   << "" << 0;
         QTest::newRow("replace while playing: fade, then the new sound") << "A+200 >A m64 B+100 B. >B m64 m64"
                                                                          << "A64 ~A16 B48 B52 _12"
                                                                          << "A:Replaced B:Finished"
                                                                          << "A@1 B@2"
-                                                                         << "";
+                                                                         << "" << 64;
         QTest::newRow("replace while fading: the fade ends, the newest follows")
             << "A+200 >A m64 B+100 >B m8 C+50 C. >C m64"
             << "A64 ~A8 ~A8 C50 _6"
             << "A:Replaced C:Finished"
             << "A@1 C@3"
-            << "B";
+            << "B" << 64;
         QTest::newRow("replace with silence: fade, then silence") << "A+200 >A m64 >- m64"
                                                                   << "A64 ~A16 _48"
                                                                   << "A:Replaced"
                                                                   << "A@1"
-                                                                  << "";
+                                                                  << "" << 64;
         QTest::newRow("fade cut short when the ring runs dry") << "A+70 >A m64 B+10 B. >B m64"
                                                                << "A64 ~A6 B10 _48"
                                                                << "A:Replaced B:Finished"
                                                                << "A@1 B@2"
-                                                               << "";
+                                                               << "" << 64;
         QTest::newRow("replace before the first sound had a frame") << ">A m16 B+10 B. >B m16"
                                                                     << "_16 B10 _6"
                                                                     << "A:Replaced B:Finished"
                                                                     << "B@2"
-                                                                    << "";
+                                                                    << "" << 16;
         QTest::newRow("a queued sound replaced before it began") << "A+10 B+10 B. >A >B m32"
                                                                  << "B10 _22"
                                                                  << "B:Finished"
                                                                  << "B@1"
-                                                                 << "A";
+                                                                 << "A" << 32;
     }
 
     void mixerRules()
@@ -541,6 +531,7 @@ private slots:
         QFETCH(QString, retired);
         QFETCH(QString, starts);
         QFETCH(QString, dropped);
+        QFETCH(int, quiet);
         const MixerRun run = runMixer(script);
         const std::vector<float> expected = describedOutput(output);
         QCOMPARE(run.out.size(), expected.size());
@@ -553,6 +544,7 @@ private slots:
         QCOMPARE(run.retired.join(u' '), retired);
         QCOMPARE(run.starts.join(u' '), starts);
         QCOMPARE(run.dropped.join(u' '), dropped);
+        QCOMPARE(run.quiet, quiet);
     }
 
     void malformedFilesRefused_data()

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 
 // The real sound service through a real sound server: a private PulseAudio with a null
-// sink, whose monitor is recorded with parec while two sounds are played; the server gone
-// away while a sound plays; and the server stopped, which must not keep the program alive.
+// sink, whose monitor is recorded with parec while two sounds are played; each sound on a
+// stream of its own; the server gone away while a sound plays; and the server stopped, which
+// must not keep the program alive.
 #include "builtdecoder.h"
 #include "childoutput.h"
 #include "core/playback/sdlsoundservice.h"
@@ -29,6 +30,25 @@
 using namespace ambrel;
 using namespace std::chrono_literals;
 using fixtures::Span;
+
+namespace {
+
+// The server's playback streams (sink inputs), by index.
+QStringList serverStreams()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"),
+                { QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs") });
+    if (!pactl.waitForFinished(10000) || pactl.exitCode() != 0)
+        return { QStringLiteral("pactl failed") };
+    QStringList out;
+    for (const QByteArray& line : pactl.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty())
+            out << QString::fromUtf8(line.split('\t').value(0));
+    return out;
+}
+
+} // namespace
 
 class TestSoundEndToEnd : public QObject
 {
@@ -137,6 +157,181 @@ private slots:
         };
         QCOMPARE(property(QStringLiteral("media.name")), QStringList { QStringLiteral("Playback") });
         QCOMPARE(property(QStringLiteral("application.name")), QStringList { QStringLiteral("Ambrel") });
+    }
+
+    // Each sound is handed to a stream of its own, so that it is not queued behind what the
+    // stream before holds; the sound it replaces fades out on its own stream, which is closed
+    // after the fade. Every request ends once, and no stream is left behind. Steps:
+    //   play long|short     a 3 s tone, a 0.1 s tone
+    //   started N, final N  wait until request N has started, has ended
+    //   alone               wait until exactly one stream is open, not the one the last `alone` saw
+    //   streams N           wait until exactly N streams are open
+    //   close, stop         close the device; end the service
+    void eachSoundOnAStreamOfItsOwn_data()
+    {
+        QTest::addColumn<int>("fadeMs"); // 0: the fade that ships
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("expected"); // per request
+        QTest::newRow("replaced while it plays")
+            << 0 << QStringList { "play long", "started 1", "alone",     "play short", "started 2",
+                                  "alone",     "final 2",   "streams 1", "close",      "streams 0" }
+            << QStringList { "Started Replaced", "Started Finished" };
+        QTest::newRow("after an idle time")
+            << 0
+            << QStringList { "play short", "final 1", "alone", "play short", "final 2", "alone", "stop", "streams 0" }
+            << QStringList { "Started Finished", "Started Finished" };
+        QTest::newRow("replaced again while the one before fades")
+            << 1000 << QStringList { "play long", "started 1", "play long", "started 2", "streams 2", "play short",
+                                     "started 3", "alone",     "final 3",   "stop",      "streams 0" }
+            << QStringList { "Started Replaced", "Started Replaced", "Started Finished" };
+        QTest::newRow("the service ends while one fades")
+            << 1000
+            << QStringList { "play long", "started 1", "play long", "started 2", "streams 2", "stop", "streams 0" }
+            << QStringList { "Started Replaced", "Started Stopped" };
+        QTest::newRow("the device is closed while one fades, then plays again")
+            << 1000 << QStringList { "play long", "started 1",  "play long", "started 2", "streams 2", "close",
+                                     "streams 0", "play short", "final 3",   "streams 1", "stop",      "streams 0" }
+            << QStringList { "Started Replaced", "Started Stopped", "Started Finished" };
+        QStringList burst;
+        QStringList ends;
+        for (int i = 1; i <= 20; ++i) {
+            burst << QStringLiteral("play long") << QStringLiteral("started %1").arg(i);
+            ends << QStringLiteral("Started Replaced");
+        }
+        ends.back() = QStringLiteral("Started Stopped");
+        QTest::newRow("twenty, each replaced once it has started")
+            << 0 << (burst << QStringLiteral("alone") << QStringLiteral("stop") << QStringLiteral("streams 0")) << ends;
+    }
+    void eachSoundOnAStreamOfItsOwn()
+    {
+        QFETCH(int, fadeMs);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, expected);
+        PrivatePulse pulse;
+        QString why;
+        QVERIFY2(pulse.start(&why), qPrintable(why));
+        qputenv("PULSE_SERVER", pulse.serverString());
+        qputenv("SDL_AUDIODRIVER", "pulseaudio");
+        QTemporaryDir dir;
+        // Read as a listener would: an idle null sink with no one reading its monitor asks its
+        // streams for data only every second or two.
+        QProcess parec;
+        QVERIFY2(pulse.record(parec, dir.filePath(QStringLiteral("rec.raw")), &why), qPrintable(why));
+        const auto stopRecording = qScopeGuard([&] {
+            parec.terminate();
+            parec.waitForFinished(5000);
+        });
+        const QByteArray longSound = QFile::encodeName(dir.filePath(QStringLiteral("long.wav")));
+        const QByteArray shortSound = QFile::encodeName(dir.filePath(QStringLiteral("short.wav")));
+        QVERIFY(fixtures::writeSound(longSound, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 48000 * 3,
+                                     fixtures::tone(440, 48000)));
+        QVERIFY(fixtures::writeSound(shortSound, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 4800,
+                                     fixtures::tone(660, 48000)));
+        fixtures::Reports reports;
+        SdlSoundService::Options options;
+        options.onReport = reports.sink();
+        if (fadeMs)
+            options.fade = std::chrono::milliseconds(fadeMs);
+        auto service = std::make_unique<SdlSoundService>(withBuiltDecoder(options));
+        std::uint64_t requests = 0;
+        QString lastAlone;
+        for (const QString& step : steps) {
+            const QStringList words = step.split(u' ');
+            const std::uint64_t n = words.value(1).toULongLong();
+            if (words[0] == QStringLiteral("play")) {
+                service->play((words[1] == QStringLiteral("long") ? longSound : shortSound).constData(), SND_ASYNC);
+                ++requests;
+            } else if (words[0] == QStringLiteral("started")) {
+                QVERIFY2(reports.waitFor(n, PlayOutcome::Started), qPrintable(step));
+            } else if (words[0] == QStringLiteral("final")) {
+                const auto ended = [&] {
+                    const QString names = reports.outcomeNames(n);
+                    return !names.isEmpty() && !names.endsWith(QStringLiteral("Started"));
+                };
+                QTRY_VERIFY2_WITH_TIMEOUT(ended(), qPrintable(step), 10000);
+            } else if (words[0] == QStringLiteral("alone")) {
+                QStringList open;
+                const auto alone = [&] {
+                    open = serverStreams();
+                    return open.size() == 1 && open.first() != lastAlone;
+                };
+                QTRY_VERIFY2_WITH_TIMEOUT(alone(),
+                                          qPrintable(open.join(u' ') + QStringLiteral(", before: ") + lastAlone), 5000);
+                lastAlone = open.first();
+            } else if (words[0] == QStringLiteral("streams")) {
+                QTRY_COMPARE_WITH_TIMEOUT(serverStreams().size(), int(n), 5000);
+            } else if (words[0] == QStringLiteral("close")) {
+                service->closeDevice();
+            } else {
+                QCOMPARE(words[0], QStringLiteral("stop"));
+                service.reset();
+            }
+        }
+        service.reset();
+        QCOMPARE(requests, std::uint64_t(expected.size()));
+        for (std::uint64_t i = 1; i <= requests; ++i)
+            QCOMPARE(reports.outcomeNames(i), expected[int(i - 1)]);
+    }
+
+    // The sound that is replaced fades out on its stream while the new one starts on its own:
+    // heard together, the level only falls from the old sound's to the new one's, by no more
+    // at a time than the new sound's own onset (no click), and then only the new sound is
+    // heard, whole.
+    void replacedSoundFadesUnderTheNewOne()
+    {
+        PrivatePulse pulse;
+        QString why;
+        QVERIFY2(pulse.start(&why), qPrintable(why));
+        qputenv("PULSE_SERVER", pulse.serverString());
+        qputenv("SDL_AUDIODRIVER", "pulseaudio");
+        QTemporaryDir dir;
+        const QByteArray old = QFile::encodeName(dir.filePath(QStringLiteral("old.wav")));
+        const QByteArray next = QFile::encodeName(dir.filePath(QStringLiteral("new.wav")));
+        constexpr std::int64_t kNewFrames = 9600;
+        QVERIFY(fixtures::writeSound(old, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 48000 * 3,
+                                     [](std::int64_t, int) { return 0.5f; }));
+        QVERIFY(fixtures::writeSound(next, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, kNewFrames,
+                                     [](std::int64_t, int) { return -0.25f; }));
+        const QString recording = dir.filePath(QStringLiteral("rec.raw"));
+        QProcess parec;
+        QVERIFY2(pulse.record(parec, recording, &why), qPrintable(why));
+        fixtures::Reports reports;
+        SdlSoundService::Options options;
+        options.onReport = reports.sink();
+        {
+            SdlSoundService service(withBuiltDecoder(options));
+            service.play(old.constData(), SND_ASYNC);
+            QVERIFY(reports.waitFor(1, PlayOutcome::Started));
+            QThread::msleep(200);
+            service.play(next.constData(), SND_ASYNC);
+            QVERIFY(reports.waitFor(2, PlayOutcome::Finished));
+            QVERIFY(service.waitIdle(5s));
+            QThread::msleep(200);
+        }
+        parec.terminate();
+        QVERIFY(parec.waitForFinished(5000));
+        QCOMPARE(reports.outcomeNames(1), QStringLiteral("Started Replaced"));
+        QCOMPARE(reports.outcomeNames(2), QStringLiteral("Started Finished"));
+
+        const std::vector<float> rec = fixtures::readRaw(QFile::encodeName(recording));
+        std::vector<float> left;
+        for (size_t i = 0; i < rec.size(); i += 2)
+            left.push_back(rec[i]);
+        const auto near = [](float s, float level) { return std::fabs(s - level) < 1e-3f; };
+        const auto oldStart = std::find_if(left.begin(), left.end(), [&](float s) { return near(s, 0.5f); });
+        const auto newEnd = std::find_if(left.rbegin(), left.rend(), [&](float s) { return near(s, -0.25f); }).base();
+        QVERIFY2(oldStart < newEnd, "the two sounds were not heard, the old one first");
+        for (auto i = oldStart + 1; i < newEnd; ++i)
+            QVERIFY2(*i <= *(i - 1) + 1e-4f && *(i - 1) - *i <= 0.25f + 1e-3f && *i >= -0.25f - 1e-3f,
+                     qPrintable(QStringLiteral("%1 after %2, %3 frames after the old sound began")
+                                    .arg(*i)
+                                    .arg(*(i - 1))
+                                    .arg(i - oldStart)));
+        // Of the new sound, all but what is heard together with the fade (the fade, and what
+        // the old stream held when it began) is heard alone; and after it, silence.
+        const auto alone = std::count_if(oldStart, newEnd, [&](float s) { return near(s, -0.25f); });
+        QVERIFY2(alone >= kNewFrames - 2400 && alone <= kNewFrames, qPrintable(QString::number(alone)));
+        QVERIFY(std::all_of(newEnd, left.end(), [](float s) { return std::fabs(s) < 1e-3f; }));
     }
 
     // The server goes away while a sound plays: that sound ends quietly, the next play finds

@@ -15,6 +15,8 @@ MixerVoice* Mixer::replace(MixerVoice* v)
 {
     MixerVoice* dropped = m_next;
     m_next = v;
+    if (v)
+        m_quietFrames = 0;
     m_replacePending = m_current != nullptr || v != nullptr || dropped != nullptr;
     return dropped;
 }
@@ -30,6 +32,7 @@ void Mixer::clear()
 {
     m_current = m_next = m_retired = nullptr;
     m_replacePending = m_fading = false;
+    m_quietFrames = 0;
 }
 
 void Mixer::retire(MixerVoice* v, PlayOutcome reason)
@@ -89,6 +92,7 @@ void Mixer::mix(float* out, int frames, std::chrono::steady_clock::time_point no
         }
     }
     std::fill(out + pos * 2, out + frames * 2, 0.0f);
+    m_quietFrames = m_current || m_next ? 0 : std::min(m_quietFrames + frames, 1 << 30);
 }
 
 } // namespace ambrel

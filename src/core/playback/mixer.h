@@ -49,6 +49,10 @@ public:
     // they are the caller's again.
     MixerVoice* takeRetired();
 
+    // How many frames it has mixed holding no voice, since it last held one: once that is more
+    // than the output holds, what the last voice gave has been played.
+    int quietFrames() const { return m_quietFrames; }
+
     // Forgets every voice it holds; for when the device is closed and the caller takes
     // back everything it handed over.
     void clear();
@@ -69,6 +73,7 @@ private:
     int m_fadeLength = 240;
     int m_fadeLeft = 0;
     MixerVoice* m_retired = nullptr;
+    int m_quietFrames = 0;
 };
 
 } // namespace ambrel

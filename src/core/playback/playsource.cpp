@@ -123,8 +123,6 @@ void PlaySource::run(SoundFile file, const Setup& setup, Doorbell& bell)
     file.reset();
     if (!helper)
         return fail(error, bell);
-    // The next play's helper starts while this one decodes.
-    setup.decoders->refill();
     DecodeStream stream(std::move(helper), setup.stallLimit);
     if (!stream.open(&error))
         return fail(error, bell);

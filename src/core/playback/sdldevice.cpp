@@ -63,8 +63,13 @@ bool SdlDevice::open(int rate, int bufferFrames, int fadeMs, QString* error)
     }
     m_rate = have.freq;
     m_mixer.setFadeLength(have.freq * fadeMs / 1000);
-    SDL_PauseAudioDevice(m_device, 0);
     return true;
+}
+
+void SdlDevice::start()
+{
+    if (m_device)
+        SDL_PauseAudioDevice(m_device, 0);
 }
 
 void SdlDevice::close()
@@ -83,6 +88,12 @@ void SdlDevice::close()
 bool SdlDevice::lost() const
 {
     return m_device && SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED;
+}
+
+bool SdlDevice::takesSecondStream() const
+{
+    const char* driver = SDL_GetCurrentAudioDriver();
+    return m_device && driver && (SDL_strcmp(driver, "pulseaudio") == 0 || SDL_strcmp(driver, "pipewire") == 0);
 }
 
 SdlDevice::Lock::Lock(SdlDevice& device)

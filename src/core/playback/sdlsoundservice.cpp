@@ -29,6 +29,18 @@ constexpr std::size_t kHeadStartFrames = 8192; // about 170 ms at 48 kHz
 constexpr std::size_t kDecodeFrames = 1024;
 constexpr std::size_t kTransferFrames = 4096;
 constexpr auto kFeedInterval = std::chrono::milliseconds(5);
+// A replaced sound's device is closed once it has mixed this many buffers of silence after the
+// fade: closing drops what the server still holds of a stream, and by then that is silence.
+constexpr int kDrainBuffers = 4;
+
+// A device and the voices handed to its mixer, each kept here until the mixer lets it go (or
+// the device is closed). The worker's, but for the mixer, which is the device callback's: the
+// worker reaches it only under the device lock or with the device closed.
+struct Output {
+    Mixer mixer;
+    SdlDevice device { mixer };
+    std::vector<std::unique_ptr<Voice>> live;
+};
 
 // A request whose file is being opened, before its sound is handed to the mixer.
 struct Opening {
@@ -74,7 +86,6 @@ struct SdlSoundService::Impl {
     // The worker's alone (the pool is shared with the sources' threads).
     std::shared_ptr<DecoderPool> decoders;
     PlaySource::Setup sourceSetup;
-    std::vector<std::unique_ptr<Voice>> live; // handed to the callback, not yet reaped
     std::optional<Opening> opening;
     // What plays waits for a newer request's file since this request time; no value when
     // nothing waits.
@@ -83,10 +94,10 @@ struct SdlSoundService::Impl {
     Voice::Buffers buffers { std::vector<float>(kDecodeFrames * 2), std::vector<float>(kTransferFrames * 2),
                              std::vector<float>(kDecodeFrames * 2) };
 
-    // The callback's; the worker reaches it only under the device lock or with the device
-    // closed.
-    Mixer mixer;
-    SdlDevice device { mixer };
+    // Where the newest sound plays; and the devices of sounds it replaced, each closed once
+    // its fade is over.
+    std::unique_ptr<Output> output = std::make_unique<Output>();
+    std::vector<std::unique_ptr<Output>> fading;
 
     std::thread worker;
 
@@ -98,16 +109,18 @@ struct SdlSoundService::Impl {
             options.onReport(PlayReport { request, outcome, detail, when });
     }
 
-    // Takes `v` back from the live list: the mixer no longer holds it.
-    std::unique_ptr<Voice> takeLive(const MixerVoice* v)
+    // Takes `v` back from the output's live list: its mixer no longer holds it.
+    static std::unique_ptr<Voice> takeLive(Output& o, const MixerVoice* v)
     {
-        const auto it = std::find_if(live.begin(), live.end(), [&](const auto& l) { return l.get() == v; });
-        if (it == live.end())
+        const auto it = std::find_if(o.live.begin(), o.live.end(), [&](const auto& l) { return l.get() == v; });
+        if (it == o.live.end())
             return nullptr;
         std::unique_ptr<Voice> owned = std::move(*it);
-        live.erase(it);
+        o.live.erase(it);
         return owned;
     }
+
+    bool playing() const { return !output->live.empty() || !fading.empty(); }
 
     // The final report of a voice the mixer let go: a helper's fault is said as such.
     void reportEnd(Voice& v, PlayOutcome outcome)
@@ -120,50 +133,84 @@ struct SdlSoundService::Impl {
             report(v.request, outcome);
     }
 
-    void shutDevice(PlayOutcome reasonForLive)
+    void close(Output& o, PlayOutcome reasonForLive)
     {
-        if (device.isOpen()) {
-            device.close();
-            openedRate.store(0);
-        }
+        o.device.close();
         // The callback no longer runs: everything it held is ours now.
-        reap();
-        std::vector<std::unique_ptr<Voice>> orphans = std::move(live);
-        live.clear();
+        reap(o);
+        std::vector<std::unique_ptr<Voice>> orphans = std::move(o.live);
+        o.live.clear();
         for (const auto& v : orphans)
             reportEnd(*v, reasonForLive);
-        mixer.clear();
+        o.mixer.clear();
+    }
+
+    void shutDevice(PlayOutcome reasonForLive)
+    {
+        for (const auto& f : fading)
+            close(*f, PlayOutcome::Replaced);
+        fading.clear();
+        close(*output, reasonForLive);
+        openedRate.store(0);
         waitingSince.reset();
     }
 
-    // Hands `v` (or silence, for nullptr) to the callback, which fades out what plays.
-    void swapTo(std::unique_ptr<Voice> v)
+    // Hands `v` (or silence, for nullptr) to the output's callback, which fades out what plays.
+    void swapTo(Output& o, std::unique_ptr<Voice> v)
     {
         MixerVoice* dropped = nullptr;
         {
-            SdlDevice::Lock lock(device);
-            dropped = mixer.replace(v.get());
+            SdlDevice::Lock lock(o.device);
+            dropped = o.mixer.replace(v.get());
         }
         if (dropped) {
-            const std::unique_ptr<Voice> owned = takeLive(dropped);
+            const std::unique_ptr<Voice> owned = takeLive(o, dropped);
             report(owned->request, PlayOutcome::Replaced);
         }
         if (v)
-            live.push_back(std::move(v));
+            o.live.push_back(std::move(v));
     }
 
-    void reap()
+    void reap(Output& o)
     {
         MixerVoice* list = nullptr;
         {
-            SdlDevice::Lock lock(device);
-            list = mixer.takeRetired();
+            SdlDevice::Lock lock(o.device);
+            list = o.mixer.takeRetired();
         }
         while (list) {
             MixerVoice* next = list->nextRetired;
-            const std::unique_ptr<Voice> v = takeLive(list);
+            const std::unique_ptr<Voice> v = takeLive(o, list);
             reportEnd(*v, list->endReason);
             list = next;
+        }
+    }
+
+    void feed(Output& o)
+    {
+        for (const auto& v : o.live) {
+            v->feed(buffers);
+            reportStart(*v);
+        }
+    }
+
+    // A replaced sound's device is closed once its fade has played (or the output went away).
+    void closeFaded()
+    {
+        for (auto it = fading.begin(); it != fading.end();) {
+            Output& o = **it;
+            reap(o);
+            int quiet = 0;
+            {
+                SdlDevice::Lock lock(o.device);
+                quiet = o.mixer.quietFrames();
+            }
+            if ((o.live.empty() && quiet >= kDrainBuffers * options.bufferFrames) || o.device.lost()) {
+                close(o, PlayOutcome::Replaced);
+                it = fading.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
 
@@ -181,7 +228,7 @@ struct SdlSoundService::Impl {
         // (or has failed, or the wait is over), so that one sound follows the other without
         // a gap. An older request whose file is still being opened ends now, unheard.
         // (`live` is the worker's own record of what the callback holds.)
-        if (device.isOpen() && !live.empty() && !waitingSince)
+        if (output->device.isOpen() && !output->live.empty() && !waitingSince)
             waitingSince = request.requested;
         endOpening(PlayOutcome::Replaced);
         std::shared_ptr<PlaySource> source = PlaySource::start(request.path, sourceSetup, bell);
@@ -204,14 +251,14 @@ struct SdlSoundService::Impl {
         if (!waitingSince)
             return;
         waitingSince.reset();
-        if (device.isOpen() && !live.empty())
-            swapTo(nullptr);
+        if (output->device.isOpen() && !output->live.empty())
+            swapTo(*output, nullptr);
     }
 
     // Once the file being opened is open, with a head start decoded, its sound is handed over
-    // in one swap with the fade of what plays. A file that cannot be played ends what plays
-    // at once; one that is slow to open ends it when the wait is over, and is heard when it
-    // is ready.
+    // at once with the fade of what plays. A file that cannot be played ends what plays at
+    // once; one that is slow to open ends it when the wait is over, and is heard when it is
+    // ready.
     void takeOpened()
     {
         if (!opening)
@@ -232,17 +279,30 @@ struct SdlSoundService::Impl {
         }
         Opening opened = std::move(*opening);
         opening.reset();
-        if (!device.open(options.deviceRate, options.bufferFrames, static_cast<int>(options.fade.count()), &error)) {
+        const auto open = [&](SdlDevice& device) {
+            return device.open(options.deviceRate, options.bufferFrames, static_cast<int>(options.fade.count()),
+                               &error);
+        };
+        // Where a sound server mixes streams, each sound gets a device of its own: its first frames
+        // go out at once, where on a device already open they would wait behind what that
+        // device has queued. The one before fades out what it plays there and is closed.
+        std::unique_ptr<Output> fresh;
+        if (output->device.isOpen() && output->device.takesSecondStream()) {
+            fresh = std::make_unique<Output>();
+            if (!open(fresh->device))
+                fresh.reset(); // the sound follows on the device that is open
+        }
+        Output& target = fresh ? *fresh : *output;
+        if (!target.device.isOpen() && !open(target.device)) {
             noDevice.store(true);
             opened.source->abandon();
             report(opened.request, PlayOutcome::NoDevice, error);
             return;
         }
-        openedRate.store(device.rate());
         noDevice.store(false);
         PlayRequest request = opened.request;
         std::unique_ptr<Voice> v
-            = Voice::make(std::move(opened.request), std::move(opened.source), rate, device.rate(), &error);
+            = Voice::make(std::move(opened.request), std::move(opened.source), rate, target.device.rate(), &error);
         if (!v) {
             endWaiting();
             report(request, PlayOutcome::NotPlayable, error);
@@ -252,7 +312,14 @@ struct SdlSoundService::Impl {
         // and a long one has far more than the worker needs to keep ahead.
         v->feed(buffers, kHeadStartFrames);
         waitingSince.reset();
-        swapTo(std::move(v));
+        swapTo(target, std::move(v));
+        target.device.start();
+        if (fresh) {
+            swapTo(*output, nullptr);
+            fading.push_back(std::move(output));
+            output = std::move(fresh);
+        }
+        openedRate.store(output->device.rate());
     }
 
     // Under `mutex`: what play() has handed over since the last look.
@@ -288,9 +355,9 @@ struct SdlSoundService::Impl {
             bool closeNow = false;
             {
                 std::unique_lock lock(mutex);
-                workerBusy = !live.empty() || opening;
-                const auto wait = live.empty()
-                    ? (device.isOpen() ? options.idleClose : std::chrono::milliseconds(60000))
+                workerBusy = playing() || opening;
+                const auto wait = !playing()
+                    ? (output->device.isOpen() ? options.idleClose : std::chrono::milliseconds(60000))
                     : std::chrono::milliseconds(kFeedInterval);
                 wake.wait_for(lock, wait, [&] { return stop || pending || closeRequested || bell->sourceRang; });
                 if (stop)
@@ -304,23 +371,29 @@ struct SdlSoundService::Impl {
             const bool asked = next.has_value();
             if (next)
                 handle(std::move(*next));
+            const bool wasOpening = opening.has_value();
             takeOpened();
+            // The next play's helper, once the file being opened is handed over or has failed:
+            // started by the source that took the last one, it would hold up its first frames.
+            if (wasOpening && !opening)
+                decoders->refill();
             if (closeNow) {
                 shutDevice(PlayOutcome::Stopped);
                 answerClose(false);
                 continue;
             }
-            if (device.lost())
+            if (output->device.lost())
                 shutDevice(PlayOutcome::DeviceLost);
-            reap();
-            for (const auto& v : live) {
-                v->feed(buffers);
-                reportStart(*v);
-            }
+            reap(*output);
+            feed(*output);
+            for (const auto& f : fading)
+                feed(*f); // for its fade
+            // After the feed: closing a device waits for its last buffers to play out.
+            closeFaded();
             const auto now = SteadyClock::now();
-            if (!live.empty() || asked)
+            if (playing() || asked)
                 lastActive = now;
-            else if (device.isOpen() && now - lastActive >= options.idleClose)
+            else if (output->device.isOpen() && now - lastActive >= options.idleClose)
                 shutDevice(PlayOutcome::Stopped);
         }
         // The end: whatever was asked for and has not ended ends now, without waiting for

@@ -26,10 +26,11 @@ namespace ambrel {
 // that crashes, garbles its answer or stops giving frames ends its own play, nothing more. A new play lets the sound
 // that is playing go on until the new file is open and ready, then fades it out (`fade`) straight into the new sound; a
 // new file that cannot be played ends it then, and one that takes longer than `replaceWait` to open ends it at that
-// bound. Every request gets exactly one final report, after its Started if it has one. The device is opened at the
-// first play, kept open while sounds come and closed after an idle time, so that a sound server that restarts or starts
-// later is found again. The service's end never waits long for the sound output, so that a program whose sound server
-// hangs still ends.
+// bound. Every request gets exactly one final report, after its Started if it has one. Where a sound server mixes
+// streams, each sound is handed to a device of its own, so that its first frames are not queued behind what the device
+// before holds; that device fades out the sound it played and is closed. The newest device is kept open after its sound
+// and closed after an idle time, so that a sound server that restarts or starts later is found again. The service's end
+// never waits long for the sound output, so that a program whose sound server hangs still ends.
 class SdlSoundService final : public SoundService
 {
 public:
