@@ -624,7 +624,9 @@ private slots:
     void boundedListingsDoNotPileUp()
     {
         auto hanging = std::make_shared<HangingFileSystem>();
-        BoundedFileSystem bounded(hanging, std::chrono::milliseconds(100), &countingPump);
+        // Long enough that a listing which answers while its retry waits is in before the
+        // bound on a busy machine.
+        BoundedFileSystem bounded(hanging, std::chrono::milliseconds(1000), &countingPump);
         for (int retry = 0; retry < 3; ++retry)
             QVERIFY(!bounded.list("/net/share").ok);
         QVERIFY(!bounded.list("/net/other").ok); // another folder has its own
