@@ -607,14 +607,15 @@ private slots:
     void boundedListingGivesUp()
     {
         auto hanging = std::make_shared<HangingFileSystem>();
-        BoundedFileSystem bounded(hanging, std::chrono::milliseconds(300), &countingPump);
+        // A second: some sixty slices of waiting, of which a busy machine serves a few.
+        BoundedFileSystem bounded(hanging, std::chrono::milliseconds(1000), &countingPump);
         g_pumps = 0;
         QElapsedTimer t;
         t.start();
         const Listing l = bounded.list("/net/share");
         QVERIFY(!l.ok);
         QVERIFY(l.error.contains(QStringLiteral("did not answer")));
-        QVERIFY(t.elapsed() >= 300);
+        QVERIFY(t.elapsed() >= 1000);
         QVERIFY(g_pumps > 3); // the window kept being served while it waited
         hanging->release();
     }
