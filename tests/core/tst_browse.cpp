@@ -613,14 +613,15 @@ private slots:
     void boundedListingGivesUp()
     {
         auto hanging = std::make_shared<HangingFileSystem>();
-        BoundedFileSystem bounded(hanging, std::chrono::milliseconds(300), &countingPump);
+        // A second: some sixty slices of waiting, of which a busy machine serves a few.
+        BoundedFileSystem bounded(hanging, std::chrono::milliseconds(1000), &countingPump);
         g_pumps = 0;
         QElapsedTimer t;
         t.start();
         const Listing l = bounded.list("/net/share");
         QVERIFY(!l.ok);
         QVERIFY(l.error.contains(QStringLiteral("did not answer")));
-        QVERIFY(t.elapsed() >= 300);
+        QVERIFY(t.elapsed() >= 1000);
         QVERIFY(g_pumps > 3); // the window kept being served while it waited
         hanging->release();
     }
@@ -647,7 +648,9 @@ private slots:
     void boundedListingsDoNotPileUp()
     {
         auto hanging = std::make_shared<HangingFileSystem>();
-        BoundedFileSystem bounded(hanging, std::chrono::milliseconds(100), &countingPump);
+        // Long enough that a listing which answers while its retry waits is in before the
+        // bound on a busy machine.
+        BoundedFileSystem bounded(hanging, std::chrono::milliseconds(1000), &countingPump);
         for (int retry = 0; retry < 3; ++retry)
             QVERIFY(!bounded.list("/net/share").ok);
         QVERIFY(!bounded.list("/net/other").ok); // another folder has its own

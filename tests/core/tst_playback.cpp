@@ -1227,6 +1227,9 @@ private slots:
     //                               open that never answers
     //   started N, final N          wait until request N has started or ended
     //   close, stop                 close the device; end the service (it always ends last)
+    // Only the steps that wait order anything: between two others, the worker may have picked
+    // up, opened, started or even played to its end (a short one) the request before, so each
+    // row allows every sequence that can follow.
     void everyRequestEndsOnce_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -1239,20 +1242,25 @@ private slots:
             << QStringList { "play long", "started 1", "play bad", "final 2", "final 1" }
             << QStringList { "Started Replaced", "NotPlayable" };
         QTest::newRow("a burst") << QStringList { "play short", "play short", "play short", "play short", "final 4" }
-                                 << QStringList { "Replaced|Started Replaced", "Replaced|Started Replaced",
-                                                  "Replaced|Started Replaced", "Started Finished" };
-        QTest::newRow("device closed with one handed over, not started")
+                                 << QStringList { "Replaced|Started Replaced|Started Finished",
+                                                  "Replaced|Started Replaced|Started Finished",
+                                                  "Replaced|Started Replaced|Started Finished", "Started Finished" };
+        // The close may find the first still opening, replaced, or playing (started or not)
+        // while the second opens.
+        QTest::newRow("device closed right after two plays")
             << QStringList { "play long", "play long", "close" }
-            << QStringList { "Replaced|Started Replaced", "Stopped|Started Stopped" };
+            << QStringList { "Replaced|Started Replaced|Stopped|Started Stopped", "Stopped|Started Stopped" };
         QTest::newRow("device closed while it plays")
             << QStringList { "play long", "started 1", "close" } << QStringList { "Started Stopped" };
         QTest::newRow("played again after a close")
             << QStringList { "play long", "started 1", "close", "play short", "final 2" }
             << QStringList { "Started Stopped", "Started Finished" };
         QTest::newRow("pending at stop") << QStringList { "play long", "started 1", "play short", "play short", "stop" }
-                                         << QStringList { "Started Replaced|Started Stopped",
-                                                          "Replaced|Started Replaced|Stopped|Started Stopped",
-                                                          "Stopped|Started Stopped" };
+                                         << QStringList {
+                                                "Started Replaced|Started Stopped",
+                                                "Replaced|Started Replaced|Stopped|Started Stopped|Started Finished",
+                                                "Stopped|Started Stopped|Started Finished"
+                                            };
         QTest::newRow("an open that never answers, then another")
             << QStringList { "play stuck", "play short", "final 2" } << QStringList { "Replaced", "Started Finished" };
         QTest::newRow("device closed while a newer one opens")

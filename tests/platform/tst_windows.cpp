@@ -1123,9 +1123,15 @@ private slots:
         // The drive mapped to nothing: the box, then Cancel leaves the lists where they were.
         QString title;
         QStringList buttons;
-        QTimer::singleShot(50, &w, [&] {
+        // Looked for until it is up: the drive is read first, on a busy machine for longer
+        // than any one wait.
+        QTimer answerer;
+        answerer.setInterval(20);
+        connect(&answerer, &QTimer::timeout, &w, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box);
+            if (!box)
+                return;
+            answerer.stop();
             title = box->windowTitle();
             QAbstractButton* cancel = nullptr;
             for (QAbstractButton* b : box->buttons()) {
@@ -1136,6 +1142,7 @@ private slots:
             QVERIFY(cancel);
             cancel->click();
         });
+        answerer.start();
         pickDrive(drives, gone);
         QCOMPARE(title, QStringLiteral("Device Unavailable"));
         buttons.sort();
