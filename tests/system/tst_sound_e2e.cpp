@@ -341,8 +341,10 @@ private slots:
         const auto oldStart = std::find_if(left.begin(), left.end(), [&](float s) { return near(s, 0.5f); });
         const auto newEnd = std::find_if(left.rbegin(), left.rend(), [&](float s) { return near(s, -0.25f); }).base();
         QVERIFY2(oldStart < newEnd, "the two sounds were not heard, the old one first");
+        // The new sound may begin on a frame where the old one also steps down its fade.
+        const float fadeStep = 0.5f / (48.0f * float(options.fade.count()));
         for (auto i = oldStart + 1; i < newEnd; ++i)
-            QVERIFY2(*i <= *(i - 1) + 1e-4f && *(i - 1) - *i <= 0.25f + 1e-3f && *i >= -0.25f - 1e-3f,
+            QVERIFY2(*i <= *(i - 1) + 1e-4f && *(i - 1) - *i <= 0.25f + fadeStep + 1e-3f && *i >= -0.25f - 1e-3f,
                      qPrintable(QStringLiteral("%1 after %2, %3 frames after the old sound began")
                                     .arg(*i)
                                     .arg(*(i - 1))
