@@ -156,7 +156,7 @@ QByteArray jumbledName(int i)
     }
 }
 
-std::vector<QByteArray> namesOf(const DirEntries& table)
+std::vector<QByteArray> namesOf(const EntryRows& table)
 {
     std::vector<QByteArray> out;
     for (size_t i = 0; i < table.size(); ++i)
@@ -288,7 +288,7 @@ private slots:
     {
         auto listing = std::make_unique<Listing>();
         listing->entries = table({ { "b.wav", false }, { "sub", true }, { "a\xff.wav", false } });
-        const DirEntries rows = listing->entries.picked({ 2, 0 });
+        const EntryRows rows = listing->entries.picked({ 2, 0 });
         for (int i = 0; i < 1000; ++i) // grows, and moves, the listing's block
             listing->entries.add(QByteArray(64, 'x'), false);
         listing.reset();

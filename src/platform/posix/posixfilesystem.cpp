@@ -56,7 +56,10 @@ Listing PosixFileSystem::list(const QByteArray& folder) const
             // Follows links: a link to a folder is walked like a folder.
             isFolder = ::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }
-        result.entries.add(QByteArrayView(name, qsizetype(std::strlen(name))), isFolder);
+        if (!result.entries.add(QByteArrayView(name, qsizetype(std::strlen(name))), isFolder)) {
+            errno = EOVERFLOW; // more names than a listing holds
+            break;
+        }
         errno = 0;
     }
     const int readError = errno;
