@@ -499,6 +499,46 @@ private slots:
                                 + displayName(expected[i])));
     }
 
+    // A slot holds a name's length in 16 bits: a longer name is refused whole, never cut
+    // short, and the names after it are taken as before.
+    void namesBeyondTheSlotAreRefused()
+    {
+        DirEntries entries;
+        const QByteArray longest(DirEntries::kMaxNameBytes, 'a');
+        QVERIFY(entries.add("one.wav", false));
+        QVERIFY(!entries.add(QByteArray(DirEntries::kMaxNameBytes + 1, 'b'), false));
+        QCOMPARE(entries.size(), size_t(1));
+        QVERIFY(entries.add(longest, true));
+        QVERIFY(entries.add("two.wav", false));
+        QCOMPARE(entries.size(), size_t(3));
+        QCOMPARE(entries.name(1).toByteArray(), longest);
+        QVERIFY(entries.isFolder(1));
+        QCOMPARE(entries.name(2).toByteArray(), QByteArray("two.wav"));
+    }
+
+    // The file list's rows are indices into the listing the folder list keeps: they must
+    // name the same entries, in their bytes, after the folder list has moved on to another
+    // folder and the folder they came from has changed.
+    void fileRowsOutliveTheFolderListsListing()
+    {
+        fakes::World world;
+        world.fs->addFolder("/home/ann/odd", { "b.wav", "a\xff.wav", "c.txt" }, { "sub" });
+        FolderNavigation nav(world.fs, world.volumes, world.volumes->volumes(), "/home/ann/odd");
+        NameListModel model;
+        model.setNames(matchingFileTable(nav.listing(), u"*.wav"));
+        const EntryRows all = matchingFileTable(nav.listing(), u"*.*");
+        QCOMPARE(all.name(0).data(), nav.listing().entries.name(1).data()); // one block of names
+
+        QVERIFY(nav.setPath("/media/usb").ok);
+        world.fs->addFolder("/home/ann/odd", { "0.wav" });
+        QVERIFY(nav.setPath("/home/ann/odd").ok);
+        QCOMPARE(matchingFiles(nav.listing(), u"*.wav"), std::vector<QByteArray>({ "0.wav", "a\xff.wav", "b.wav" }));
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.entry(0), QByteArray("a\xff.wav"));
+        QCOMPARE(model.entry(1), QByteArray("b.wav"));
+        QCOMPARE(namesOf(all), std::vector<QByteArray>({ "a\xff.wav", "b.wav", "c.txt" }));
+    }
+
     // A copy of a table keeps its entries when the original grows or is cleared.
     void entryTablesCopy()
     {

@@ -45,21 +45,6 @@ QString displayName(QByteArrayView nativeName)
     return visibleText(QString::fromUtf8(nativeName));
 }
 
-bool DirEntries::add(QByteArrayView name, bool isFolder)
-{
-    if (name.size() > kMaxNameBytes || name.size() > kMaxBlockBytes - m_bytes.size())
-        return false;
-    m_slots.push_back({ std::uint32_t(m_bytes.size()), std::uint16_t(name.size()), isFolder });
-    m_bytes.append(name);
-    return true;
-}
-
-void DirEntries::clear()
-{
-    m_slots.clear();
-    m_bytes.clear();
-}
-
 EntryRows DirEntries::picked(std::vector<std::uint32_t> picks) const
 {
     return EntryRows(*this, std::move(picks));

@@ -33,22 +33,31 @@ public:
 
     void reserve(size_t entries, qsizetype nameBytes = 0)
     {
-        m_slots.reserve(qsizetype(entries));
-        m_bytes.reserve(std::min(nameBytes, kMaxBlockBytes));
+        Store& s = own();
+        s.table.reserve(entries);
+        s.bytes.reserve(size_t(std::min(nameBytes, kMaxBlockBytes)));
     }
-    // False, the table unchanged, for a name beyond the bounds above.
-    bool add(QByteArrayView name, bool isFolder);
-    void clear();
+    // False, the table unchanged, for a name beyond the bounds above. Inline: a listing adds
+    // every entry of a folder, as fast as the file system gives them.
+    bool add(QByteArrayView name, bool isFolder)
+    {
+        Store& s = own();
+        const size_t offset = s.bytes.size();
+        if (name.size() > kMaxNameBytes || size_t(name.size()) > size_t(kMaxBlockBytes) - offset)
+            return false;
+        s.table.push_back({ std::uint32_t(offset), std::uint16_t(name.size()), isFolder });
+        s.bytes.insert(s.bytes.end(), name.begin(), name.end());
+        return true;
+    }
+    void clear() { m_store.reset(); }
 
-    size_t size() const { return size_t(m_slots.size()); }
-    size_t capacity() const { return size_t(m_slots.capacity()); }
-    qsizetype nameBytes() const { return m_bytes.size(); }
+    size_t size() const { return m_store ? m_store->table.size() : 0; }
     QByteArrayView name(size_t i) const
     {
-        const Slot& s = m_slots[qsizetype(i)];
-        return QByteArrayView(m_bytes.constData() + s.offset, s.length);
+        const Slot& s = m_store->table[i];
+        return QByteArrayView(m_store->bytes.data() + s.offset, s.length);
     }
-    bool isFolder(size_t i) const { return m_slots[qsizetype(i)].folder; }
+    bool isFolder(size_t i) const { return m_store->table[i].folder; }
 
     // The entries of this table at `picks` (indices into it), in that order, sharing it.
     EntryRows picked(std::vector<std::uint32_t> picks) const;
@@ -60,9 +69,22 @@ private:
         bool folder = false;
     };
     static_assert(sizeof(Slot) == 8);
+    struct Store {
+        std::vector<Slot> table;
+        std::vector<char> bytes;
+    };
 
-    QByteArray m_bytes;
-    QList<Slot> m_slots; // shared by copies until one of them changes
+    // The store to change: this table's own, copied first while another table shares it.
+    Store& own()
+    {
+        if (!m_store)
+            m_store = std::make_shared<Store>();
+        else if (m_store.use_count() > 1)
+            m_store = std::make_shared<Store>(*m_store);
+        return *m_store;
+    }
+
+    std::shared_ptr<Store> m_store; // shared by copies until one of them changes
 };
 
 // A choice of a table's entries in an order of its own (a list's rows): an index of four
