@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 
-// A folder of 100,000 files, offscreen, each figure against a bare readdir scan of the same
-// folder in the same run (median of 9):
+// A folder of 100,000 files (or as many as `--files N` says), offscreen, each figure against a bare readdir scan of the
+// same folder in the same run (median of 9):
 // - the folder change as the main window makes it: the folder list moves there, its change
 //   event moves the file list, and both are drawn;
 // - the filter toggle, both ways, through the window's button;
 // each after the program has waited for input, as it does between a user's clicks;
 // - the listing alone (scan, match, sort), without a window, and its scan and its match and
-//   sort apart.
+//   sort apart;
+// - the resident memory per entry that the folder change adds above the small folder: once
+//   shown, and at its peak during the change.
 #include "benchutil.h"
 #include "core/browse/filesystem.h"
 #include "core/browse/folderlisting.h"
@@ -23,12 +25,55 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstring>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+// A field of /proc/self/status, in bytes.
+double statusBytes(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toDouble() * 1024;
+    }
+    return -1;
+}
+
+// Gives the allocator's free memory back to the system, so that what is resident is what is held.
+void trim()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+// Sets the peak resident memory back to the present one.
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     bench::offscreenUnlessChosen();
     ambrel::Application app(argc, argv);
-    constexpr int kFiles = 100'000;
-    constexpr int kRuns = 9;
+    int kFiles = 100'000;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string_view(argv[i]) == "--files")
+            kFiles = std::atoi(argv[i + 1]);
+    }
+    const int kRuns = kFiles > 300'000 ? 5 : 9;
     const bench::TakesTree tree(kFiles);
     const QByteArray& big = tree.big;
     const QByteArray& small = tree.small;
@@ -48,6 +93,17 @@ int main(int argc, char** argv)
         QTimer::singleShot(5, &loop, &QEventLoop::quit);
         loop.exec();
     };
+    // Memory, on the first visit: the small folder shown, then the large one.
+    trim();
+    const double base = statusBytes("VmRSS:");
+    resetPeak();
+    window.Dir1->setPath(big);
+    shown();
+    const double peak = statusBytes("VmHWM:");
+    trim();
+    const double once = statusBytes("VmRSS:");
+    window.Dir1->setPath(small);
+    shown();
     std::vector<double> bare, change, narrow, widen, listing, scan, sorting;
     const ambrel::Listing scanned = fs->list(big);
     size_t count = 0;
@@ -76,6 +132,7 @@ int main(int argc, char** argv)
         window.Dir1->setPath(small);
         shown();
     }
+
     const double floor = bench::median(bare);
     std::printf("a folder of %d files (median of %d, %s)\n", kFiles, kRuns, bench::platformName());
     bench::row("floor: bare readdir scan", floor, "ms");
@@ -90,5 +147,7 @@ int main(int argc, char** argv)
     bench::row("ratio toggle to *.* / bare scan", bench::median(widen) / floor, "");
     bench::row("ratio listing alone / bare scan", bench::median(listing) / floor, "");
     bench::row("ratio file system's scan / bare scan", bench::median(scan) / floor, "");
+    bench::row("resident per entry, once shown", (once - base) / kFiles, "B");
+    bench::row("resident per entry, at the peak", (peak - base) / kFiles, "B");
     return count > 0 ? 0 : 1;
 }

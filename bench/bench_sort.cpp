@@ -59,7 +59,7 @@ int main()
     std::vector<double> asciiMs, otherMs, ratios;
     size_t check = 0;
     const auto sorted = [&check](const ambrel::Listing& listing) {
-        ambrel::DirEntries rows;
+        ambrel::EntryRows rows;
         const double ms = bench::millis([&] { rows = ambrel::matchingFileTable(listing, u"*.*"); });
         check += size_t(rows.name(0).size());
         return ms;

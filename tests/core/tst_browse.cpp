@@ -156,7 +156,7 @@ QByteArray jumbledName(int i)
     }
 }
 
-std::vector<QByteArray> namesOf(const DirEntries& table)
+std::vector<QByteArray> namesOf(const EntryRows& table)
 {
     std::vector<QByteArray> out;
     for (size_t i = 0; i < table.size(); ++i)
@@ -288,7 +288,7 @@ private slots:
     {
         auto listing = std::make_unique<Listing>();
         listing->entries = table({ { "b.wav", false }, { "sub", true }, { "a\xff.wav", false } });
-        const DirEntries rows = listing->entries.picked({ 2, 0 });
+        const EntryRows rows = listing->entries.picked({ 2, 0 });
         for (int i = 0; i < 1000; ++i) // grows, and moves, the listing's block
             listing->entries.add(QByteArray(64, 'x'), false);
         listing.reset();
@@ -497,6 +497,46 @@ private slots:
             QVERIFY2(sorted[i] == expected[i],
                      qPrintable(QString::number(i) + u' ' + displayName(sorted[i]) + QStringLiteral(" / ")
                                 + displayName(expected[i])));
+    }
+
+    // A slot holds a name's length in 16 bits: a longer name is refused whole, never cut
+    // short, and the names after it are taken as before.
+    void namesBeyondTheSlotAreRefused()
+    {
+        DirEntries entries;
+        const QByteArray longest(DirEntries::kMaxNameBytes, 'a');
+        QVERIFY(entries.add("one.wav", false));
+        QVERIFY(!entries.add(QByteArray(DirEntries::kMaxNameBytes + 1, 'b'), false));
+        QCOMPARE(entries.size(), size_t(1));
+        QVERIFY(entries.add(longest, true));
+        QVERIFY(entries.add("two.wav", false));
+        QCOMPARE(entries.size(), size_t(3));
+        QCOMPARE(entries.name(1).toByteArray(), longest);
+        QVERIFY(entries.isFolder(1));
+        QCOMPARE(entries.name(2).toByteArray(), QByteArray("two.wav"));
+    }
+
+    // The file list's rows are indices into the listing the folder list keeps: they must
+    // name the same entries, in their bytes, after the folder list has moved on to another
+    // folder and the folder they came from has changed.
+    void fileRowsOutliveTheFolderListsListing()
+    {
+        fakes::World world;
+        world.fs->addFolder("/home/ann/odd", { "b.wav", "a\xff.wav", "c.txt" }, { "sub" });
+        FolderNavigation nav(world.fs, world.volumes, world.volumes->volumes(), "/home/ann/odd");
+        NameListModel model;
+        model.setNames(matchingFileTable(nav.listing(), u"*.wav"));
+        const EntryRows all = matchingFileTable(nav.listing(), u"*.*");
+        QCOMPARE(all.name(0).data(), nav.listing().entries.name(1).data()); // one block of names
+
+        QVERIFY(nav.setPath("/media/usb").ok);
+        world.fs->addFolder("/home/ann/odd", { "0.wav" });
+        QVERIFY(nav.setPath("/home/ann/odd").ok);
+        QCOMPARE(matchingFiles(nav.listing(), u"*.wav"), std::vector<QByteArray>({ "0.wav", "a\xff.wav", "b.wav" }));
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.entry(0), QByteArray("a\xff.wav"));
+        QCOMPARE(model.entry(1), QByteArray("b.wav"));
+        QCOMPARE(namesOf(all), std::vector<QByteArray>({ "a\xff.wav", "b.wav", "c.txt" }));
     }
 
     // A copy of a table keeps its entries when the original grows or is cleared.

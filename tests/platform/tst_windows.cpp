@@ -61,7 +61,7 @@ namespace {
 // The names of the files the file list shows for `pattern`.
 std::vector<QByteArray> matchingFiles(const Listing& listing, QStringView pattern)
 {
-    const DirEntries table = matchingFileTable(listing, pattern);
+    const EntryRows table = matchingFileTable(listing, pattern);
     std::vector<QByteArray> out;
     for (size_t i = 0; i < table.size(); ++i)
         out.push_back(table.name(i).toByteArray());

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <thread>
 
 namespace ambrel {
@@ -44,27 +45,16 @@ QString displayName(QByteArrayView nativeName)
     return visibleText(QString::fromUtf8(nativeName));
 }
 
-void DirEntries::add(QByteArrayView name, bool isFolder)
+EntryRows DirEntries::picked(std::vector<std::uint32_t> picks) const
 {
-    m_slots.push_back({ m_bytes.size(), std::uint32_t(name.size()), isFolder });
-    m_bytes.append(name);
+    return EntryRows(*this, std::move(picks));
 }
 
-void DirEntries::clear()
+EntryRows::EntryRows(DirEntries table)
+    : m_table(std::move(table))
+    , m_rows(m_table.size())
 {
-    m_slots.clear();
-    m_bytes.clear();
-}
-
-DirEntries DirEntries::picked(const std::vector<std::uint32_t>& picks) const
-{
-    DirEntries out;
-    out.m_bytes = m_bytes;
-    out.m_slots.resize(qsizetype(picks.size()));
-    Slot* to = out.m_slots.data();
-    for (const std::uint32_t i : picks)
-        *to++ = m_slots[qsizetype(i)];
-    return out;
+    std::iota(m_rows.begin(), m_rows.end(), std::uint32_t(0));
 }
 
 // One listing under way on its worker thread, shared by everyone who waits for it.

@@ -15,44 +15,100 @@
 
 namespace ambrel {
 
+class EntryRows;
+
 // The entries of a folder: the names' bytes one after another in one block, and for each
-// entry where its name lies and whether it is a folder. A large folder is two allocations,
-// not a string per name, and a copy shares the bytes. Names are the file system's own
-// bytes: names that are not valid UTF-8 must still list, select and play, so the bytes are
-// the identity and a QString is only ever made for display. A table may also hold a choice
-// of another table's entries in an order of its own (the lists' rows), sharing that
-// table's bytes.
+// entry where its name lies and whether it is a folder, eight bytes. A large folder is two
+// blocks, not a string per name, and a copy shares them until one of the two changes. Names are the file system's
+// own bytes: names that are not valid UTF-8 must still list, select and play, so the bytes
+// are the identity and a QString is only ever made for display.
 class DirEntries
 {
 public:
+    // A name this long, or one that would take the block past this size, is not taken: the
+    // slots hold 16-bit lengths and 32-bit offsets. A file system's names are far shorter
+    // (255 bytes, or 255 UTF-16 units: at most 765 bytes of UTF-8).
+    static constexpr qsizetype kMaxNameBytes = 0xffff;
+    static constexpr qsizetype kMaxBlockBytes = qsizetype(0xffffffffu);
+
     void reserve(size_t entries, qsizetype nameBytes = 0)
     {
-        m_slots.reserve(qsizetype(entries));
-        m_bytes.reserve(nameBytes);
+        Store& s = own();
+        s.table.reserve(entries);
+        s.bytes.reserve(size_t(std::min(nameBytes, kMaxBlockBytes)));
     }
-    void add(QByteArrayView name, bool isFolder);
-    void clear();
+    // False, the table unchanged, for a name beyond the bounds above. Inline: a listing adds
+    // every entry of a folder, as fast as the file system gives them.
+    bool add(QByteArrayView name, bool isFolder)
+    {
+        Store& s = own();
+        const size_t offset = s.bytes.size();
+        if (name.size() > kMaxNameBytes || size_t(name.size()) > size_t(kMaxBlockBytes) - offset)
+            return false;
+        s.table.push_back({ std::uint32_t(offset), std::uint16_t(name.size()), isFolder });
+        s.bytes.insert(s.bytes.end(), name.begin(), name.end());
+        return true;
+    }
+    void clear() { m_store.reset(); }
 
-    size_t size() const { return size_t(m_slots.size()); }
+    size_t size() const { return m_store ? m_store->table.size() : 0; }
     QByteArrayView name(size_t i) const
     {
-        const Slot& s = m_slots[qsizetype(i)];
-        return QByteArrayView(m_bytes.constData() + s.offset, s.length);
+        const Slot& s = m_store->table[i];
+        return QByteArrayView(m_store->bytes.data() + s.offset, s.length);
     }
-    bool isFolder(size_t i) const { return m_slots[qsizetype(i)].folder; }
+    bool isFolder(size_t i) const { return m_store->table[i].folder; }
 
-    // The entries of this table at `picks` (indices into it), in that order, sharing its bytes.
-    DirEntries picked(const std::vector<std::uint32_t>& picks) const;
+    // The entries of this table at `picks` (indices into it), in that order, sharing it.
+    EntryRows picked(std::vector<std::uint32_t> picks) const;
 
 private:
     struct Slot {
-        qsizetype offset = 0;
-        std::uint32_t length = 0;
+        std::uint32_t offset = 0;
+        std::uint16_t length = 0;
         bool folder = false;
     };
+    static_assert(sizeof(Slot) == 8);
+    struct Store {
+        std::vector<Slot> table;
+        std::vector<char> bytes;
+    };
 
-    QByteArray m_bytes;
-    QList<Slot> m_slots; // shared by copies until one of them changes
+    // The store to change: this table's own, copied first while another table shares it.
+    Store& own()
+    {
+        if (!m_store)
+            m_store = std::make_shared<Store>();
+        else if (m_store.use_count() > 1)
+            m_store = std::make_shared<Store>(*m_store);
+        return *m_store;
+    }
+
+    std::shared_ptr<Store> m_store; // shared by copies until one of them changes
+};
+
+// A choice of a table's entries in an order of its own (a list's rows): an index of four
+// bytes per row into the table, which it shares with the table's other holders (the folder
+// list's listing), so that the file list costs no second slot per entry.
+class EntryRows
+{
+public:
+    EntryRows() = default;
+    // All of the table's entries, in its order.
+    EntryRows(DirEntries table);
+    EntryRows(DirEntries table, std::vector<std::uint32_t> picks)
+        : m_table(std::move(table))
+        , m_rows(std::move(picks))
+    {
+    }
+
+    size_t size() const { return m_rows.size(); }
+    QByteArrayView name(size_t row) const { return m_table.name(m_rows[row]); }
+    bool isFolder(size_t row) const { return m_table.isFolder(m_rows[row]); }
+
+private:
+    DirEntries m_table;
+    std::vector<std::uint32_t> m_rows;
 };
 
 struct Listing {

@@ -160,8 +160,8 @@ void sortForDisplay(const DirEntries& entries, std::vector<std::uint32_t>& picks
 }
 
 // The visible entries of a listing, files matching `pattern` or subfolders, in the lists'
-// order, sharing the listing's bytes.
-DirEntries visibleEntries(const Listing& listing, bool folders, QStringView pattern)
+// order, as rows into the listing's table.
+EntryRows visibleEntries(const Listing& listing, bool folders, QStringView pattern)
 {
     const DirEntries& entries = listing.entries;
     std::vector<std::uint32_t> picks;
@@ -175,7 +175,7 @@ DirEntries visibleEntries(const Listing& listing, bool folders, QStringView patt
         picks.push_back(std::uint32_t(i));
     }
     sortForDisplay(entries, picks);
-    return entries.picked(picks);
+    return entries.picked(std::move(picks));
 }
 
 } // namespace
@@ -187,14 +187,14 @@ std::string naturalSortKey(QByteArrayView nativeName)
     return key;
 }
 
-DirEntries matchingFileTable(const Listing& listing, QStringView pattern)
+EntryRows matchingFileTable(const Listing& listing, QStringView pattern)
 {
     return visibleEntries(listing, false, pattern);
 }
 
 std::vector<QByteArray> visibleSubfolders(const Listing& listing)
 {
-    const DirEntries folders = visibleEntries(listing, true, {});
+    const EntryRows folders = visibleEntries(listing, true, {});
     std::vector<QByteArray> out;
     out.reserve(folders.size());
     for (size_t i = 0; i < folders.size(); ++i)

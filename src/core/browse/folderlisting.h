@@ -18,8 +18,9 @@ namespace ambrel {
 // compare equal so are ordered by their bytes.
 
 // The files (not folders) of a listing whose names match `pattern`, without hidden (dot)
-// files, in the lists' order, as a table that shares the listing's bytes: no string per name.
-DirEntries matchingFileTable(const Listing& listing, QStringView pattern);
+// files, in the lists' order, as rows into the listing's table, which they share: no string
+// and no second slot per name.
+EntryRows matchingFileTable(const Listing& listing, QStringView pattern);
 
 // The subfolders of a listing, without hidden ones, in the lists' order.
 std::vector<QByteArray> visibleSubfolders(const Listing& listing);

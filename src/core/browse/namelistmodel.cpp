@@ -6,7 +6,7 @@
 
 namespace ambrel {
 
-void NameListModel::setNames(DirEntries names)
+void NameListModel::setNames(EntryRows names)
 {
     beginResetModel();
     m_entries = std::move(names);

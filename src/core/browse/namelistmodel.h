@@ -18,8 +18,8 @@ class NameListModel final : public QAbstractListModel
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
-    // The rows as a table of names in their order (a listing's, sharing its bytes).
-    void setNames(DirEntries names);
+    // The rows, indices into a listing's table (shared with the listing's other holders).
+    void setNames(EntryRows names);
     QByteArray entry(int row) const { return m_entries.name(static_cast<size_t>(row)).toByteArray(); }
     // The view asks for the index of every row when it lays out a new listing: answered here
     // without the base class's round of virtual calls for the row and column counts.
@@ -28,7 +28,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    DirEntries m_entries;
+    EntryRows m_entries;
 };
 
 } // namespace ambrel

@@ -14,6 +14,9 @@ namespace ambrel {
 
 namespace {
 
+// Room for a name, on average, in a large folder.
+constexpr size_t kNameBytesEstimate = 24;
+
 QString systemReason(int err)
 {
     return QString::fromLocal8Bit(std::strerror(err));
@@ -35,14 +38,16 @@ Listing PosixFileSystem::list(const QByteArray& folder) const
         ::close(dirFd);
         return result;
     }
-    // A folder's size is about 20 to 30 bytes per entry on the common file systems, about half
-    // of it the name: room for its entries at once, not a table that grows by doubling
-    // through a large folder.
+    // A folder's size is at least 16 bytes per entry on the common file systems (tmpfs counts
+    // 20 whatever the name; ext4 and xfs an 8-byte header and the name, rounded up, and room
+    // to spare), so it bounds the entries from above: room for them at once. Room that goes
+    // unused is never touched, so it costs no memory; a folder whose size says less (a file
+    // system that reports none) grows its table by doubling from what the scan has found.
     struct stat folderStat {
     };
     if (::fstat(dirFd, &folderStat) == 0 && folderStat.st_size > 0) {
-        const off_t size = std::min<off_t>(folderStat.st_size, off_t(1) << 27);
-        result.entries.reserve(size_t(size / 24), qsizetype(size / 2));
+        const size_t entries = size_t(std::min<off_t>(folderStat.st_size, off_t(1) << 28) / 16);
+        result.entries.reserve(entries, qsizetype(entries * kNameBytesEstimate));
     }
     errno = 0;
     while (const dirent* e = ::readdir(dir)) {
@@ -56,7 +61,10 @@ Listing PosixFileSystem::list(const QByteArray& folder) const
             // Follows links: a link to a folder is walked like a folder.
             isFolder = ::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }
-        result.entries.add(QByteArrayView(name, qsizetype(std::strlen(name))), isFolder);
+        if (!result.entries.add(QByteArrayView(name, qsizetype(std::strlen(name))), isFolder)) {
+            errno = EOVERFLOW; // more names than a listing holds
+            break;
+        }
         errno = 0;
     }
     const int readError = errno;

@@ -35,7 +35,10 @@ Listing WindowsFileSystem::list(const QByteArray& folder) const
             continue;
         if (data.dwFileAttributes & kLeftOut)
             continue;
-        result.entries.add(programName(name), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+        if (!result.entries.add(programName(name), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
+            SetLastError(ERROR_BUFFER_OVERFLOW); // more names than a listing holds
+            break;
+        }
     } while (FindNextFileW(find, &data));
     const DWORD error = GetLastError();
     FindClose(find);

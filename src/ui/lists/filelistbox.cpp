@@ -58,7 +58,7 @@ bool FileListBox::showListing(const Listing& listing, QString* error)
     const bool ok = listing.ok;
     if (!ok && error)
         *error = listing.error;
-    m_model.setNames(ok ? matchingFileTable(listing, m_pattern) : DirEntries {});
+    m_model.setNames(ok ? matchingFileTable(listing, m_pattern) : EntryRows {});
     selectionModel()->clear();
     m_relisting = false;
     return ok;
