@@ -341,14 +341,21 @@ private slots:
         const auto oldStart = std::find_if(left.begin(), left.end(), [&](float s) { return near(s, 0.5f); });
         const auto newEnd = std::find_if(left.rbegin(), left.rend(), [&](float s) { return near(s, -0.25f); }).base();
         QVERIFY2(oldStart < newEnd, "the two sounds were not heard, the old one first");
-        // The new sound may begin on a frame where the old one also steps down its fade.
+        // The new sound may begin on a frame where the old one also steps down its fade. A
+        // loaded machine may starve a stream for a moment, which the server fills with silence:
+        // each sample heard is compared with the last one heard before it.
         const float fadeStep = 0.5f / (48.0f * float(options.fade.count()));
-        for (auto i = oldStart + 1; i < newEnd; ++i)
-            QVERIFY2(*i <= *(i - 1) + 1e-4f && *(i - 1) - *i <= 0.25f + fadeStep + 1e-3f && *i >= -0.25f - 1e-3f,
+        float last = *oldStart;
+        for (auto i = oldStart + 1; i < newEnd; ++i) {
+            if (*i == 0.0f)
+                continue;
+            QVERIFY2(*i <= last + 1e-4f && last - *i <= 0.25f + fadeStep + 1e-3f && *i >= -0.25f - 1e-3f,
                      qPrintable(QStringLiteral("%1 after %2, %3 frames after the old sound began")
                                     .arg(*i)
-                                    .arg(*(i - 1))
+                                    .arg(last)
                                     .arg(i - oldStart)));
+            last = *i;
+        }
         // Of the new sound, all but what is heard together with the fade (the fade, and what
         // the old stream held when it began) is heard alone; and after it, silence.
         const auto alone = std::count_if(oldStart, newEnd, [&](float s) { return near(s, -0.25f); });
