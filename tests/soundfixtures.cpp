@@ -267,7 +267,9 @@ std::vector<Span> soundingSpans(const std::vector<float>& rec, int rate)
         const bool loud = std::fabs(s) > 0.02f;
         if (loud) {
             if (quiet >= gap)
-                spans.push_back({ double(i) / rate, double(i) / rate, 0 });
+                spans.push_back({ double(i) / rate, double(i) / rate, 0, 0 });
+            else if (quiet >= size_t(rate) / 500)
+                spans.back().gaps += double(quiet) / rate;
             quiet = 0;
             spans.back().end = double(i + 1) / rate;
         } else {

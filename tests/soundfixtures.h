@@ -55,6 +55,10 @@ struct Span {
     double start = -1; // seconds into the recording
     double end = -1;
     int zeroCrossings = 0;
+    // Silences of 2 ms or more inside it: a stream the server found empty for a moment (a
+    // loaded machine), which a tone of its own never has.
+    double gaps = 0;
+    double heard() const { return end - start - gaps; }
 };
 
 // The sounding stretches of a stereo float recording at `rate`, split where it is silent

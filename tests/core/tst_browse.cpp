@@ -527,7 +527,7 @@ private slots:
         NameListModel model;
         model.setNames(matchingFileTable(nav.listing(), u"*.wav"));
         const EntryRows all = matchingFileTable(nav.listing(), u"*.*");
-        QCOMPARE(all.name(0).data(), nav.listing().entries.name(1).data()); // one block of names
+        QVERIFY(all.name(0).data() == nav.listing().entries.name(1).data()); // one block of names
 
         QVERIFY(nav.setPath("/media/usb").ok);
         world.fs->addFolder("/home/ann/odd", { "0.wav" });

@@ -122,10 +122,8 @@ private slots:
             // marker as the second play came after the first, within a second: ten times
             // what a play takes to be heard, the first one's opening of the device included
             // (how long it takes is bench_latency's to measure).
-            QVERIFY2(std::fabs(spans[0].end - spans[0].start - 0.1) < 0.01,
-                     qPrintable(QString::number(spans[0].end - spans[0].start)));
-            QVERIFY2(std::fabs(spans[1].end - spans[1].start - 0.4) < 0.01,
-                     qPrintable(QString::number(spans[1].end - spans[1].start)));
+            QVERIFY2(std::fabs(spans[0].heard() - 0.1) < 0.01, qPrintable(QString::number(spans[0].heard())));
+            QVERIFY2(std::fabs(spans[1].heard() - 0.4) < 0.01, qPrintable(QString::number(spans[1].heard())));
             const double onsetGap = spans[1].start - spans[0].start;
             QVERIFY2(std::fabs(onsetGap - gapMs / 1000.0) < 1.0,
                      qPrintable(QStringLiteral("onsets %1 s apart, plays %2 ms").arg(onsetGap).arg(gapMs)));

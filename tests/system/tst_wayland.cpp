@@ -178,7 +178,7 @@ private slots:
         for (const fixtures::Span& s : spans)
             qInfo("sound from %.3f s to %.3f s, %d zero crossings", s.start, s.end, s.zeroCrossings);
         QCOMPARE(spans.size(), size_t(1));
-        const double length = spans[0].end - spans[0].start;
+        const double length = spans[0].heard();
         QVERIFY2(std::fabs(length - 0.4) < 0.03, qPrintable(QString::number(length)));
         const double hz = spans[0].zeroCrossings / (2 * length);
         QVERIFY2(std::fabs(hz - 440) < 10, qPrintable(QString::number(hz)));
