@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 
-// A folder of 100,000 files (or as many as `--files N` says), offscreen, each figure against a bare readdir scan of the
+// A folder of 100,000 files (or as many as `--files N` says; with `--library`, named like a
+// sample library's, a tenth beyond ASCII), offscreen, each figure against a bare readdir scan of the
 // same folder in the same run (median of 9):
 // - the folder change as the main window makes it: the folder list moves there, its change
 //   event moves the file list, and both are drawn;
@@ -69,12 +70,14 @@ int main(int argc, char** argv)
     bench::offscreenUnlessChosen();
     ambrel::Application app(argc, argv);
     int kFiles = 100'000;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::string_view(argv[i]) == "--files")
+    bool library = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--files" && i + 1 < argc)
             kFiles = std::atoi(argv[i + 1]);
+        library = library || std::string_view(argv[i]) == "--library";
     }
     const int kRuns = kFiles > 300'000 ? 5 : 9;
-    const bench::TakesTree tree(kFiles);
+    const bench::TakesTree tree(kFiles, library);
     const QByteArray& big = tree.big;
     const QByteArray& small = tree.small;
 
@@ -134,7 +137,8 @@ int main(int argc, char** argv)
     }
 
     const double floor = bench::median(bare);
-    std::printf("a folder of %d files (median of %d, %s)\n", kFiles, kRuns, bench::platformName());
+    std::printf("a folder of %d %s (median of %d, %s)\n", kFiles, library ? "library names" : "takes", kRuns,
+                bench::platformName());
     bench::row("floor: bare readdir scan", floor, "ms");
     bench::row("folder change, both lists, drawn", bench::median(change), "ms");
     bench::row("filter toggle to *.wav", bench::median(narrow), "ms");

@@ -105,17 +105,34 @@ inline void makeTakes(const QByteArray& folder, int count)
     }
 }
 
-// A temporary folder with two subfolders: `big` with `files` takes, `small` with ten.
+// Makes `count` empty files in `folder` named like a sample library's, about 21 bytes, a tenth
+// of them beyond ASCII ("Piano_C4_v2_1234.wav", "Flûte_A3_v1_1239.wav"): every third a .txt.
+inline void makeLibrary(const QByteArray& folder, int count)
+{
+    static const char* const kInstruments[]
+        = { "Piano", "Kick", "Snare", "Bass", "Pad", "Choir", "Brass", "Harp", "Tom" };
+    static const char* const kBeyond[] = { "Flûte", "Glöckchen", "Cymbale_été", "Тарелка", "太鼓" };
+    static const char* const kNotes[] = { "C4", "D#3", "F2", "A3", "G5" };
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = folder + '/' + (i % 10 == 9 ? kBeyond[i / 10 % 5] : kInstruments[i % 9]) + '_'
+            + kNotes[i / 9 % 5] + "_v" + QByteArray::number(i % 4 + 1) + '_' + QByteArray::number(i)
+            + (i % 3 ? ".wav" : ".txt");
+        ::close(::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    }
+}
+
+// A temporary folder with two subfolders: `big` with `files` takes (or sample library names),
+// `small` with ten.
 struct TakesTree {
     QTemporaryDir dir;
     QByteArray top = QFile::encodeName(dir.path());
     QByteArray big = top + "/big";
     QByteArray small = top + "/small";
-    explicit TakesTree(int files)
+    explicit TakesTree(int files, bool library = false)
     {
         ::mkdir(big.constData(), 0755);
         ::mkdir(small.constData(), 0755);
-        makeTakes(big, files);
+        (library ? makeLibrary : makeTakes)(big, files);
         makeTakes(small, 10);
     }
 };

@@ -5,7 +5,7 @@
 AMBREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # What building needs, and what the program needs to run on a desktop.
-AMBREL_BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libsndfile1-dev libsdl2-dev libseccomp-dev
+AMBREL_BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libsndfile1-dev libsdl2-dev libseccomp-dev libtbb-dev
     fonts-liberation)
 # What the test suite needs on top: a private sound server and its recorder for the
 # end-to-end sound tests, a headless Wayland compositor and Qt's Wayland plugin for the

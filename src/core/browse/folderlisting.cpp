@@ -8,13 +8,18 @@
 
 #include <QtEndian>
 
+// oneTBB has a member named emit, which Qt's keyword of that name would rewrite.
+#pragma push_macro("emit")
+#undef emit
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
+#pragma pop_macro("emit")
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 namespace ambrel {
@@ -96,12 +101,11 @@ char* writeSortKey(char* out, QByteArrayView name)
     return writeKeyOfUtf8(out, QString::fromUtf8(name).toUtf8());
 }
 
-// Below this many names a second thread costs more than it saves.
-constexpr size_t kTwoThreadsFrom = 20000;
+// Names keyed together, into one block of keys; the chunks are keyed side by side.
+constexpr size_t kKeyChunk = 4096;
 
 // Puts `picks`, indices of entries, in the lists' order: by the names' keys, names whose keys
-// are equal by their bytes. A large folder is keyed and sorted in two halves on two threads,
-// then merged.
+// are equal by their bytes. A large folder is keyed and sorted on all the machine's cores.
 void sortForDisplay(const DirEntries& entries, std::vector<std::uint32_t>& picks)
 {
     // The key's first sixteen bytes as two numbers of the same order settle most comparisons
@@ -114,23 +118,17 @@ void sortForDisplay(const DirEntries& entries, std::vector<std::uint32_t>& picks
     };
     const size_t n = picks.size();
     const std::unique_ptr<Keyed[]> items(new Keyed[n]);
-    const auto before = [&entries](const Keyed& a, const Keyed& b) {
-        if (a.head[0] != b.head[0])
-            return a.head[0] < b.head[0];
-        if (a.head[1] != b.head[1])
-            return a.head[1] < b.head[1];
-        const int c = std::string_view(a.key, a.size).compare(std::string_view(b.key, b.size));
-        return c != 0 ? c < 0 : entries.name(a.entry) < entries.name(b.entry);
-    };
-    // Each half's keys lie one after another in a block of its own, made once with room for
+    // Each chunk's keys lie one after another in a block of its own, made once with room for
     // the longest keys its names can have.
-    std::unique_ptr<char[]> keys[2];
-    const auto keyAndSort = [&](size_t begin, size_t end, std::unique_ptr<char[]>& block) {
+    std::vector<std::unique_ptr<char[]>> keys((n + kKeyChunk - 1) / kKeyChunk);
+    tbb::parallel_for(size_t(0), keys.size(), [&](size_t chunk) {
+        const size_t begin = chunk * kKeyChunk;
+        const size_t end = std::min(n, begin + kKeyChunk);
         size_t room = 0;
         for (size_t i = begin; i < end; ++i)
             room += size_t(entries.name(picks[i]).size() * kKeyBytesPerNameByte);
-        block.reset(new char[room]);
-        char* out = block.get();
+        keys[chunk].reset(new char[room]);
+        char* out = keys[chunk].get();
         for (size_t i = begin; i < end; ++i) {
             char* const key = out;
             out = writeSortKey(out, entries.name(picks[i]));
@@ -141,22 +139,17 @@ void sortForDisplay(const DirEntries& entries, std::vector<std::uint32_t>& picks
                 { qFromBigEndian<std::uint64_t>(head), qFromBigEndian<std::uint64_t>(head + 8) }, key, size, picks[i]
             };
         }
-        std::sort(items.get() + begin, items.get() + end, before);
-    };
-    const size_t half = n < kTwoThreadsFrom ? n : n / 2;
-    if (half == n) {
-        keyAndSort(0, n, keys[0]);
-    } else {
-        std::thread first(keyAndSort, 0, half, std::ref(keys[0]));
-        keyAndSort(half, n, keys[1]);
-        first.join();
-    }
-    // The sorted halves merge straight into the picks, with no buffer between; where two
-    // compare equal, the first half's goes first.
-    size_t a = 0;
-    size_t b = half;
-    for (std::uint32_t& pick : picks)
-        pick = items[b != n && (a == half || before(items[b], items[a])) ? b++ : a++].entry;
+    });
+    tbb::parallel_sort(items.get(), items.get() + n, [&entries](const Keyed& a, const Keyed& b) {
+        if (a.head[0] != b.head[0])
+            return a.head[0] < b.head[0];
+        if (a.head[1] != b.head[1])
+            return a.head[1] < b.head[1];
+        const int c = std::string_view(a.key, a.size).compare(std::string_view(b.key, b.size));
+        return c != 0 ? c < 0 : entries.name(a.entry) < entries.name(b.entry);
+    });
+    for (size_t i = 0; i < n; ++i)
+        picks[i] = items[i].entry;
 }
 
 // The visible entries of a listing, files matching `pattern` or subfolders, in the lists'
