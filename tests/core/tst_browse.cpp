@@ -453,16 +453,21 @@ private slots:
 
     // The lists' sort against the plain comparison it stands for, on a jumble of names:
     // ASCII and not, digit runs with and without zeros, names equal but for case, bytes that
-    // are not UTF-8. The large set is sorted in halves on two threads and merged.
+    // are not UTF-8. A large set is keyed in chunks and sorted on several threads; a shared
+    // start longer than the sixteen bytes that settle most comparisons leaves the rest to
+    // the keys' tails.
     void sortAgreesWithComparison_data()
     {
         QTest::addColumn<int>("count");
-        QTest::newRow("a handful") << 40;
-        QTest::newRow("a large folder") << 40'000;
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("a handful") << 40 << QByteArray();
+        QTest::newRow("a large folder") << 40'000 << QByteArray();
+        QTest::newRow("a large folder, a long shared start") << 40'000 << QByteArray("Grand Piano Soft ");
     }
     void sortAgreesWithComparison()
     {
         QFETCH(int, count);
+        QFETCH(QByteArray, start);
         const char* parts[] = { "take",
                                 "Take",
                                 "TAKE",
@@ -485,7 +490,7 @@ private slots:
         quint32 seed = 12345;
         const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
         for (int i = 0; i < count; ++i) {
-            QByteArray n;
+            QByteArray n = start;
             for (quint32 k = 0, pieces = 1 + next() % 4; k < pieces; ++k)
                 n += parts[next() % std::size(parts)];
             listing.entries.add(n, false);

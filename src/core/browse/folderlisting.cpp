@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <string_view>
 #include <utility>
 
@@ -101,43 +102,46 @@ char* writeSortKey(char* out, QByteArrayView name)
     return writeKeyOfUtf8(out, QString::fromUtf8(name).toUtf8());
 }
 
-// Names keyed together, into one block of keys; the chunks are keyed side by side.
+// Names keyed together on one thread.
 constexpr size_t kKeyChunk = 4096;
 
 // Puts `picks`, indices of entries, in the lists' order: by the names' keys, names whose keys
 // are equal by their bytes. A large folder is keyed and sorted on all the machine's cores.
 void sortForDisplay(const DirEntries& entries, std::vector<std::uint32_t>& picks)
 {
-    // The key's first sixteen bytes as two numbers of the same order settle most comparisons
-    // without a look at the key itself.
+    // The key's first sixteen bytes as two numbers of the same order settle most comparisons;
+    // only the rest of the key, its tail, is kept beside them. Keys that agree so far compare
+    // by their length, a shorter one being the other's start.
     struct Keyed {
         std::uint64_t head[2];
-        const char* key;
+        const char* tail;
         std::uint32_t size;
         std::uint32_t entry;
     };
+    constexpr size_t kHead = sizeof(Keyed::head);
     const size_t n = picks.size();
     const std::unique_ptr<Keyed[]> items(new Keyed[n]);
-    // Each chunk's keys lie one after another in a block of its own, made once with room for
-    // the longest keys its names can have.
-    std::vector<std::unique_ptr<char[]>> keys((n + kKeyChunk - 1) / kKeyChunk);
-    tbb::parallel_for(size_t(0), keys.size(), [&](size_t chunk) {
-        const size_t begin = chunk * kKeyChunk;
-        const size_t end = std::min(n, begin + kKeyChunk);
-        size_t room = 0;
-        for (size_t i = begin; i < end; ++i)
-            room += size_t(entries.name(picks[i]).size() * kKeyBytesPerNameByte);
-        keys[chunk].reset(new char[room]);
-        char* out = keys[chunk].get();
-        for (size_t i = begin; i < end; ++i) {
-            char* const key = out;
-            out = writeSortKey(out, entries.name(picks[i]));
-            const auto size = std::uint32_t(out - key);
-            unsigned char head[16] = {};
-            std::memcpy(head, key, std::min<size_t>(size, 16));
+    // The tails lie in one block made here, each chunk's at its own place with room for the
+    // longest keys its names can have: only the pages written become resident, and the
+    // block goes back to the system whole.
+    const size_t chunks = (n + kKeyChunk - 1) / kKeyChunk;
+    std::vector<size_t> place(chunks + 1, 0);
+    for (size_t i = 0; i < n; ++i)
+        place[i / kKeyChunk + 1] += size_t(entries.name(picks[i]).size() * kKeyBytesPerNameByte);
+    std::partial_sum(place.begin(), place.end(), place.begin());
+    const std::unique_ptr<char[]> tails(new char[place.back()]);
+    tbb::parallel_for(size_t(0), chunks, [&](size_t chunk) {
+        char* out = tails.get() + place[chunk];
+        for (size_t i = chunk * kKeyChunk; i < std::min(n, (chunk + 1) * kKeyChunk); ++i) {
+            const auto size = std::uint32_t(writeSortKey(out, entries.name(picks[i])) - out);
+            unsigned char head[kHead] = {};
+            std::memcpy(head, out, std::min(size_t(size), kHead));
+            const size_t tail = size > kHead ? size - kHead : 0;
+            std::memmove(out, out + kHead, tail);
             items[i] = {
-                { qFromBigEndian<std::uint64_t>(head), qFromBigEndian<std::uint64_t>(head + 8) }, key, size, picks[i]
+                { qFromBigEndian<std::uint64_t>(head), qFromBigEndian<std::uint64_t>(head + 8) }, out, size, picks[i]
             };
+            out += tail;
         }
     });
     tbb::parallel_sort(items.get(), items.get() + n, [&entries](const Keyed& a, const Keyed& b) {
@@ -145,8 +149,10 @@ void sortForDisplay(const DirEntries& entries, std::vector<std::uint32_t>& picks
             return a.head[0] < b.head[0];
         if (a.head[1] != b.head[1])
             return a.head[1] < b.head[1];
-        const int c = std::string_view(a.key, a.size).compare(std::string_view(b.key, b.size));
-        return c != 0 ? c < 0 : entries.name(a.entry) < entries.name(b.entry);
+        const auto tail = [](const Keyed& k) { return std::string_view(k.tail, k.size > kHead ? k.size - kHead : 0); };
+        if (const int c = tail(a).compare(tail(b)); c != 0)
+            return c < 0;
+        return a.size != b.size ? a.size < b.size : entries.name(a.entry) < entries.name(b.entry);
     });
     for (size_t i = 0; i < n; ++i)
         picks[i] = items[i].entry;
