@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 
 // A folder of 100,000 files (or as many as `--files N` says; with `--library`, named like a
-// sample library's, a tenth beyond ASCII), offscreen, each figure against a bare readdir scan of the
-// same folder in the same run (median of 9):
+// sample library's, a tenth beyond ASCII; with `--folders`, subfolders of such names),
+// offscreen, each figure against a bare readdir scan of the same folder in the same run
+// (median of 9):
 // - the folder change as the main window makes it: the folder list moves there, its change
 //   event moves the file list, and both are drawn;
 // - the filter toggle, both ways, through the window's button;
@@ -70,14 +71,19 @@ int main(int argc, char** argv)
     bench::offscreenUnlessChosen();
     ambrel::Application app(argc, argv);
     int kFiles = 100'000;
-    bool library = false;
+    bench::Names names = bench::Names::Takes;
     for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--files" && i + 1 < argc)
+        const std::string_view arg = argv[i];
+        if (arg == "--files" && i + 1 < argc)
             kFiles = std::atoi(argv[i + 1]);
-        library = library || std::string_view(argv[i]) == "--library";
+        else if (arg == "--library")
+            names = bench::Names::Library;
+        else if (arg == "--folders")
+            names = bench::Names::LibraryFolders;
     }
+    const bool folders = names == bench::Names::LibraryFolders;
     const int kRuns = kFiles > 300'000 ? 5 : 9;
-    const bench::TakesTree tree(kFiles, library);
+    const bench::TakesTree tree(kFiles, names);
     const QByteArray& big = tree.big;
     const QByteArray& small = tree.small;
 
@@ -117,8 +123,10 @@ int main(int argc, char** argv)
             window.Dir1->setPath(big);
             shown();
         }));
-        if (window.File1->model()->rowCount() != kFiles)
+        if (!folders && window.File1->model()->rowCount() != kFiles)
             std::fprintf(stderr, "the file list holds %d entries\n", window.File1->model()->rowCount());
+        if (folders && window.Dir1->model()->rowCount() < kFiles)
+            std::fprintf(stderr, "the folder list holds %d entries\n", window.Dir1->model()->rowCount());
         waitForInput();
         narrow.push_back(bench::millis([&] {
             window.Command2->click();
@@ -129,16 +137,20 @@ int main(int argc, char** argv)
             window.Command2->click();
             shown();
         }));
-        listing.push_back(bench::millis([&] { count += ambrel::matchingFileTable(fs->list(big), u"*.*").size(); }));
+        // What the lists show of a listing: its files, or with --folders its subfolders.
+        const auto shownOf = [&](const ambrel::Listing& l) {
+            return folders ? ambrel::visibleSubfolders(l).size() : ambrel::matchingFileTable(l, u"*.*").size();
+        };
+        listing.push_back(bench::millis([&] { count += shownOf(fs->list(big)); }));
         scan.push_back(bench::millis([&] { count += fs->list(big).entries.size(); }));
-        sorting.push_back(bench::millis([&] { count += ambrel::matchingFileTable(scanned, u"*.*").size(); }));
+        sorting.push_back(bench::millis([&] { count += shownOf(scanned); }));
         window.Dir1->setPath(small);
         shown();
     }
 
     const double floor = bench::median(bare);
-    std::printf("a folder of %d %s (median of %d, %s)\n", kFiles, library ? "library names" : "takes", kRuns,
-                bench::platformName());
+    const char* what = names == bench::Names::Takes ? "takes" : folders ? "library subfolders" : "library names";
+    std::printf("a folder of %d %s (median of %d, %s)\n", kFiles, what, kRuns, bench::platformName());
     bench::row("floor: bare readdir scan", floor, "ms");
     bench::row("folder change, both lists, drawn", bench::median(change), "ms");
     bench::row("filter toggle to *.wav", bench::median(narrow), "ms");

@@ -107,7 +107,8 @@ inline void makeTakes(const QByteArray& folder, int count)
 
 // Makes `count` empty files in `folder` named like a sample library's, about 21 bytes, a tenth
 // of them beyond ASCII ("Piano_C4_v2_1234.wav", "Flûte_A3_v1_1239.wav"): every third a .txt.
-inline void makeLibrary(const QByteArray& folder, int count)
+// With `folders`, subfolders of those names without the extension.
+inline void makeLibrary(const QByteArray& folder, int count, bool folders = false)
 {
     static const char* const kInstruments[]
         = { "Piano", "Kick", "Snare", "Bass", "Pad", "Choir", "Brass", "Harp", "Tom" };
@@ -115,35 +116,44 @@ inline void makeLibrary(const QByteArray& folder, int count)
     static const char* const kNotes[] = { "C4", "D#3", "F2", "A3", "G5" };
     for (int i = 0; i < count; ++i) {
         const QByteArray name = folder + '/' + (i % 10 == 9 ? kBeyond[i / 10 % 5] : kInstruments[i % 9]) + '_'
-            + kNotes[i / 9 % 5] + "_v" + QByteArray::number(i % 4 + 1) + '_' + QByteArray::number(i)
-            + (i % 3 ? ".wav" : ".txt");
-        ::close(::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+            + kNotes[i / 9 % 5] + "_v" + QByteArray::number(i % 4 + 1) + '_' + QByteArray::number(i);
+        if (folders)
+            ::mkdir(name.constData(), 0755);
+        else
+            ::close(::open((name + (i % 3 ? ".wav" : ".txt")).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
     }
 }
 
-// A temporary folder with two subfolders: `big` with `files` takes (or sample library names),
-// `small` with ten.
+// What the large folder holds.
+enum class Names { Takes, Library, LibraryFolders };
+
+// A temporary folder with two subfolders: `big` with `count` takes (or sample library names,
+// as files or as subfolders), `small` with ten takes.
 struct TakesTree {
     QTemporaryDir dir;
     QByteArray top = QFile::encodeName(dir.path());
     QByteArray big = top + "/big";
     QByteArray small = top + "/small";
-    explicit TakesTree(int files, bool library = false)
+    explicit TakesTree(int count, Names names = Names::Takes)
     {
         ::mkdir(big.constData(), 0755);
         ::mkdir(small.constData(), 0755);
-        (library ? makeLibrary : makeTakes)(big, files);
+        if (names == Names::Takes)
+            makeTakes(big, count);
+        else
+            makeLibrary(big, count, names == Names::LibraryFolders);
         makeTakes(small, 10);
     }
 };
 
-// The floor of every listing: readdir over the folder, counting its regular files.
+// The floor of every listing: readdir over the folder, counting its regular files and
+// subfolders.
 inline size_t bareScan(const QByteArray& folder)
 {
     DIR* d = ::opendir(folder.constData());
     size_t count = 0;
     while (const dirent* e = ::readdir(d))
-        count += e->d_type == DT_REG;
+        count += e->d_type == DT_REG || (e->d_type == DT_DIR && e->d_name[0] != '.');
     ::closedir(d);
     return count;
 }

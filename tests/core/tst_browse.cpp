@@ -454,15 +454,16 @@ private slots:
     // The lists' sort against the plain comparison it stands for, on a jumble of names:
     // ASCII and not, digit runs with and without zeros, names equal but for case, bytes that
     // are not UTF-8. A large set is keyed in chunks and sorted on several threads; a shared
-    // start longer than the sixteen bytes that settle most comparisons leaves the rest to
-    // the keys' tails.
+    // start longer than the bytes that settle most comparisons leaves the rest to the keys'
+    // tails.
     void sortAgreesWithComparison_data()
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<QByteArray>("start");
         QTest::newRow("a handful") << 40 << QByteArray();
         QTest::newRow("a large folder") << 40'000 << QByteArray();
-        QTest::newRow("a large folder, a long shared start") << 40'000 << QByteArray("Grand Piano Soft ");
+        QTest::newRow("a large folder, a long shared start")
+            << 40'000 << QByteArray("Grand Piano, Soft, Sustain Pedal ");
     }
     void sortAgreesWithComparison()
     {

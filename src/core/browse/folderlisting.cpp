@@ -109,11 +109,12 @@ constexpr size_t kKeyChunk = 4096;
 // are equal by their bytes. A large folder is keyed and sorted on all the machine's cores.
 void sortForDisplay(const DirEntries& entries, std::vector<std::uint32_t>& picks)
 {
-    // The key's first sixteen bytes as two numbers of the same order settle most comparisons;
-    // only the rest of the key, its tail, is kept beside them. Keys that agree so far compare
+    // The key's first 24 bytes as three numbers of the same order settle most comparisons (a
+    // sample library's names share long starts); only the rest of the key, its tail, is kept
+    // beside them. Keys that agree so far compare
     // by their length, a shorter one being the other's start.
     struct Keyed {
-        std::uint64_t head[2];
+        std::uint64_t head[3];
         const char* tail;
         std::uint32_t size;
         std::uint32_t entry;
@@ -138,9 +139,11 @@ void sortForDisplay(const DirEntries& entries, std::vector<std::uint32_t>& picks
             std::memcpy(head, out, std::min(size_t(size), kHead));
             const size_t tail = size > kHead ? size - kHead : 0;
             std::memmove(out, out + kHead, tail);
-            items[i] = {
-                { qFromBigEndian<std::uint64_t>(head), qFromBigEndian<std::uint64_t>(head + 8) }, out, size, picks[i]
-            };
+            items[i] = { { qFromBigEndian<std::uint64_t>(head), qFromBigEndian<std::uint64_t>(head + 8),
+                           qFromBigEndian<std::uint64_t>(head + 16) },
+                         out,
+                         size,
+                         picks[i] };
             out += tail;
         }
     });
@@ -149,6 +152,8 @@ void sortForDisplay(const DirEntries& entries, std::vector<std::uint32_t>& picks
             return a.head[0] < b.head[0];
         if (a.head[1] != b.head[1])
             return a.head[1] < b.head[1];
+        if (a.head[2] != b.head[2])
+            return a.head[2] < b.head[2];
         const auto tail = [](const Keyed& k) { return std::string_view(k.tail, k.size > kHead ? k.size - kHead : 0); };
         if (const int c = tail(a).compare(tail(b)); c != 0)
             return c < 0;
