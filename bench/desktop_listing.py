@@ -17,12 +17,17 @@
 # is when a small screen region where the new rows appear, polled with XGetImage from just
 # before the click, first shows what it then keeps: the region is unchanged and the program
 # idle for --stable seconds. The region is away from the pointer and from Ambrel's clock.
-# Resident memory is the program's VmRSS after the rows are drawn above its VmRSS before the
-# click, in bytes per entry of the folder.
+# Each run prints: drawn (ms from the second release to the region first showing what it
+# keeps), first (ms to its first change: Qt's model shows rows unsorted before it sorts them),
+# the bare scan (ms), drawn over scan, resident memory (the program's VmRSS after the rows are
+# drawn above its VmRSS before the click, in bytes per entry) and the mean time between polls
+# (the resolution); then the medians.
 #
-#   taskset -c 11-14 /usr/bin/python3 bench/desktop_listing.py --files 100000 --runs 5
-#   ... --ambrel build/default/bin/ambrel --ambrel /other/tree/build/default/bin/ambrel
-#   ... --programs ambrel,qt --shots /tmp/shots   (screenshots of each first run, region marked)
+#   /usr/bin/python3 bench/desktop_listing.py --files 100000 --runs 5
+#   /usr/bin/python3 bench/desktop_listing.py --files 1000000 --runs 5 --programs ambrel \
+#       --ambrel build/default/bin/ambrel --ambrel /other/tree/build/default/bin/ambrel
+#   /usr/bin/python3 bench/desktop_listing.py --files 20000 --runs 1 --shots /tmp/shots
+# (--shots keeps screenshots of each program's first run, the region and the click marked.)
 # Needs python3-xlib, xvfb, openbox, dbus-daemon, at-spi2-core and a C compiler (for the bare
 # scan); ImageMagick's import and convert for --shots; pcmanfm-qt for `pcmanfm`.
 import argparse
@@ -277,14 +282,17 @@ def rss_bytes(pid):
 
 def wait_settled(root, box, pid, stable, timeout, changed_from=None):
     """Polls `box` until it and the process have been still for `stable` seconds (after a change
-    from `changed_from` when given). Returns the frames seen, [(time, pixels)], first included."""
+    from `changed_from` when given). Returns the frames seen, [(time, pixels)], first included,
+    and the mean time between polls; None past `timeout` seconds."""
     frames = [(time.monotonic(), grab(root, box))]
+    polls = 1
     last_change = frames[0][0]
     cpu = [(last_change, cpu_seconds(pid))]
     deadline = last_change + timeout
     while True:
         now = time.monotonic()
         pixels = grab(root, box)
+        polls += 1
         if pixels != frames[-1][1]:
             frames.append((now, pixels))
             last_change = now
@@ -294,7 +302,7 @@ def wait_settled(root, box, pid, stable, timeout, changed_from=None):
         idle = len(since) > 1 and since[-1] - since[0] < 0.05 * stable
         moved = changed_from is None or any(p != changed_from for _, p in frames)
         if moved and idle and now - last_change >= stable and now - cpu[0][0] >= stable:
-            return frames
+            return frames, (now - frames[0][0]) / polls
         if now > deadline:
             return None
         time.sleep(0.001)
@@ -362,9 +370,10 @@ def one_run(d, session, program, parent, big, files, scan_exe, args, shots):
             return None, f"bare scan counted {count}"
         before = grab(root, box)
         t0 = double_click(d, *click)
-        frames = wait_settled(root, box, proc.pid, args.stable, args.timeout, changed_from=before)
-        if frames is None:
+        settled = wait_settled(root, box, proc.pid, args.stable, args.timeout, changed_from=before)
+        if settled is None:
             return None, "rows not drawn in time"
+        frames, poll = settled
         final = frames[-1][1]
         if final == before:
             return None, "region came back to its first look"
@@ -373,7 +382,7 @@ def one_run(d, session, program, parent, big, files, scan_exe, args, shots):
         rss = rss_bytes(proc.pid) - before_rss
         if shots:
             screenshot(session.env, shots / f"{program.name.replace('/', '_')}-after.png", box, click)
-        return dict(drawn=drawn, first=first, scan=scan, rss=rss / files, changes=len(frames) - 1), None
+        return dict(drawn=drawn, first=first, scan=scan, rss=rss / files, poll=poll), None
     finally:
         if proc.poll() is None:
             os.kill(proc.pid, signal.SIGTERM)
@@ -386,7 +395,7 @@ def one_run(d, session, program, parent, big, files, scan_exe, args, shots):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__)
+    ap = argparse.ArgumentParser(description="Times a double-click on a large folder to its rows drawn.")
     ap.add_argument("--files", type=int, default=100_000, help="entries in `big` (default 100000)")
     ap.add_argument("--runs", type=int, default=5, help="runs per program (default 5)")
     ap.add_argument("--programs", default="ambrel,qt,pcmanfm", help="which, in turn (default all three)")
@@ -395,7 +404,7 @@ def main():
     ap.add_argument("--pcmanfm", default="pcmanfm-qt")
     ap.add_argument("--folder", default="/dev/shm", help="where the folders are made (default /dev/shm, a tmpfs)")
     ap.add_argument("--stable", type=float, default=2.0, help="seconds still that end a wait (default 2)")
-    ap.add_argument("--timeout", type=float, default=300.0, help="seconds before a run is given up")
+    ap.add_argument("--timeout", type=float, default=1200.0, help="seconds before a run is given up (default 1200)")
     ap.add_argument("--shots", type=Path, help="folder for screenshots of each program's first run")
     args = ap.parse_args()
 
@@ -428,7 +437,7 @@ def main():
         d = session.start()
         print(f"Double-click to rows drawn, {args.files} entries in {big}; {args.runs} runs each", flush=True)
         print(f"  {'program':<24} {'run':>3} {'drawn ms':>10} {'first ms':>10} {'scan ms':>9} {'ratio':>8}"
-              f" {'RSS B/entry':>12}", flush=True)
+              f" {'RSS B/entry':>12} {'poll ms':>8}", flush=True)
         results = {p.name: [] for p in programs}
         for run in range(args.runs):
             for p in programs:
@@ -439,17 +448,18 @@ def main():
                     continue
                 results[p.name].append(r)
                 print(f"  {p.name:<24} {run + 1:>3} {r['drawn'] * 1e3:>10.1f} {r['first'] * 1e3:>10.1f}"
-                      f" {r['scan'] * 1e3:>9.2f} {r['drawn'] / r['scan']:>8.1f} {r['rss']:>12.1f}", flush=True)
-        print("Medians", flush=True)
+                      f" {r['scan'] * 1e3:>9.2f} {r['drawn'] / r['scan']:>8.1f} {r['rss']:>12.1f}"
+                      f" {r['poll'] * 1e3:>8.2f}", flush=True)
+        print("Medians (the run column counts the runs that finished)", flush=True)
         for p in programs:
             rs = results[p.name]
             if not rs:
                 print(f"  {p.name:<24} no run finished")
                 continue
-            med = {k: statistics.median(r[k] for r in rs) for k in ("drawn", "first", "scan", "rss")}
+            med = {k: statistics.median(r[k] for r in rs) for k in ("drawn", "first", "scan", "rss", "poll")}
             ratio = statistics.median(r["drawn"] / r["scan"] for r in rs)
             print(f"  {p.name:<24} {len(rs):>3} {med['drawn'] * 1e3:>10.1f} {med['first'] * 1e3:>10.1f}"
-                  f" {med['scan'] * 1e3:>9.2f} {ratio:>8.1f} {med['rss']:>12.1f}", flush=True)
+                  f" {med['scan'] * 1e3:>9.2f} {ratio:>8.1f} {med['rss']:>12.1f} {med['poll'] * 1e3:>8.2f}", flush=True)
     finally:
         session.stop()
         shutil.rmtree(parent, ignore_errors=True)
