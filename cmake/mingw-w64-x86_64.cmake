@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Cross-compiling for 64-bit Windows with Debian's mingw-w64 (posix threads).
 #
-# The Windows builds of Qt, SDL2 and libsndfile live in one prefix that
+# The Windows builds of Qt, SDL2, oneTBB and libsndfile live in one prefix that
 # scripts/windows/build makes once per machine. It is taken from AMBREL_WIN_PREFIX (cache
 # variable or environment); without one, the complete prefix ~/.cache/ambrel/mingw64 (or
 # under $AMBREL_WIN_CACHE) is used.
@@ -29,7 +29,7 @@ if(NOT AMBREL_WIN_PREFIX)
     endif()
 endif()
 # try_compile projects read this file again: hand the prefix on to them.
-set(AMBREL_WIN_PREFIX "${AMBREL_WIN_PREFIX}" CACHE PATH "Prefix holding the Windows builds of Qt, SDL2 and libsndfile")
+set(AMBREL_WIN_PREFIX "${AMBREL_WIN_PREFIX}" CACHE PATH "Prefix holding the Windows builds of Qt, SDL2, oneTBB and libsndfile")
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES AMBREL_WIN_PREFIX)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${_triple})

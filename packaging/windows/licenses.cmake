@@ -4,12 +4,12 @@
 # names each component's version and the Debian source package it was built from, which is
 # where its source is.
 #
-# The components built from source (Qt, SDL2, libsndfile and its codecs) are recorded in the
-# prefix by scripts/windows/build: share/ambrel/licenses/<source package>/ with upstream's
-# licence files and debian/copyright, and share/ambrel/components/<source package> with one
-# line "name<TAB>version<TAB>source package<TAB>Debian version". The mingw runtime comes with
-# the cross compiler: its texts are the copyright files of the Debian packages that hold its
-# DLLs (GCC's carries the runtime library exception).
+# The components built from source (Qt, SDL2, oneTBB, libsndfile and its codecs) are recorded
+# in the prefix by scripts/windows/build: share/ambrel/licenses/<source package>/ with
+# upstream's licence files and debian/copyright, and share/ambrel/components/<source package>
+# with one line "name<TAB>version<TAB>source package<TAB>Debian version". The mingw runtime
+# comes with the cross compiler: its texts are the copyright files of the Debian packages that
+# hold its DLLs (GCC's carries the runtime library exception).
 
 set(_records "${AMBREL_WIN_PREFIX}/share/ambrel")
 file(GLOB _components LIST_DIRECTORIES false "${_records}/components/*")

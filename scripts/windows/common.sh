@@ -13,15 +13,16 @@ AMBREL_WIN_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw
 # The Windows builds of these Debian source packages make up the toolchain's prefix, in the
 # order they are built (each after what it links against). Qt must be the host's own Qt
 # version: its moc, rcc and uic do the host side of the cross build.
-AMBREL_WIN_SOURCES=(qt6-base libsdl2 libogg libvorbis flac opus mpg123 lame libsndfile)
+AMBREL_WIN_SOURCES=(qt6-base libsdl2 onetbb libogg libvorbis flac opus mpg123 lame libsndfile)
 
-# Debian version of a source package to build: what the host has installed for
-# Qt, SDL2 and libsndfile (the Windows build then matches the Linux one), else the archive's.
+# Debian version of a source package to build: what the host has installed for Qt, SDL2,
+# oneTBB and libsndfile (the Windows build then matches the Linux one), else the archive's.
 ambrel_win_source_version() {
     local src="$1" bin="" version
     case "$src" in
         qt6-base) bin=qt6-base-dev ;;
         libsdl2) bin=libsdl2-dev ;;
+        onetbb) bin=libtbb-dev ;;
         libsndfile) bin=libsndfile1-dev ;;
     esac
     version=""

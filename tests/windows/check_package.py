@@ -50,6 +50,7 @@ DECODING = r"libsndfile(-1)?\.dll"
 COMPONENTS = {
     "qt6-base": (r"qt6\w+\.dll", "GNU LESSER GENERAL PUBLIC LICENSE"),
     "libsdl2": (r"sdl2\.dll", "This software is provided 'as-is'"),
+    "onetbb": (r"(lib)?tbb12\.dll", "Apache License"),
     "libsndfile": (r"libsndfile(-1)?\.dll", "GNU LESSER GENERAL PUBLIC LICENSE"),
     "libogg": (r"libogg(-0)?\.dll", "Redistribution and use in source and binary forms"),
     "libvorbis": (r"libvorbis(file|enc)?(-\d+)?\.dll", "Redistribution and use in source and binary forms"),
