@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTest>
 
 #include <chrono>
 
@@ -27,4 +28,19 @@ inline bool waitForLine(QProcess& child, const QByteArray& what, QByteArray* see
         child.waitForReadyRead(50);
     }
     return false;
+}
+
+// Checks that the child, its window closed, ends within `timeout`, normally and with exit
+// code 0; `notEnded` is the failure when it does not end. The rest of its output is added to
+// `seen`, and the time since `since` goes to the log. The caller returns when this failed
+// (QTest::currentTestFailed()).
+inline void verifyChildEnds(QProcess& child, QByteArray* seen, std::chrono::milliseconds timeout, const char* notEnded,
+                            const QElapsedTimer& since)
+{
+    const bool ended = child.waitForFinished(static_cast<int>(timeout.count()));
+    *seen += child.readAll();
+    QVERIFY2(ended, notEnded);
+    qInfo("the program ended %lld ms after the close", static_cast<long long>(since.elapsed()));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(child.exitCode() == 0, seen->constData());
 }

@@ -43,14 +43,33 @@ public:
                       env, socket(), why);
     }
 
+    // Starts the server and makes it this process's sound output: SDL's PulseAudio driver, on
+    // this server, for every sound device the process opens from now on.
+    bool startAsOutput(QString* why)
+    {
+        if (!start(why))
+            return false;
+        qputenv("PULSE_SERVER", serverString());
+        qputenv("SDL_AUDIODRIVER", "pulseaudio");
+        return true;
+    }
+
+    // The environment of a child process whose sound goes to this server: the test's, with
+    // SDL's PulseAudio driver and this server.
+    QProcessEnvironment clientEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PULSE_SERVER"), QString::fromLocal8Bit(serverString()));
+        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("pulseaudio"));
+        return env;
+    }
+
     // Starts `parec` on the null sink's monitor, writing raw stereo float32 at 48 kHz to
     // `file`, and waits until its first data has arrived, so that nothing played after it
     // returns is missed.
     bool record(QProcess& parec, const QString& file, QString* why) const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PULSE_SERVER"), QString::fromLocal8Bit(serverString()));
-        parec.setProcessEnvironment(env);
+        parec.setProcessEnvironment(clientEnvironment());
         parec.setStandardOutputFile(file);
         parec.start(QStringLiteral("parec"),
                     { QStringLiteral("--device=") + QLatin1String(kSink) + QStringLiteral(".monitor"),

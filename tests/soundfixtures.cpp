@@ -103,6 +103,11 @@ bool writeSound(const QByteArray& path, int format, int channels, int rate, std:
     return writeWith(path, format, channels, rate, frames, signal, -1);
 }
 
+bool writeTone(const QByteArray& path, std::int64_t frames, double hz)
+{
+    return writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, frames, tone(hz, 48000));
+}
+
 bool writeMp3InWav(const QByteArray& path, int kbps, int channels, int rate, std::int64_t frames, const Signal& signal)
 {
     const QByteArray streamPath = path + ".mp3";

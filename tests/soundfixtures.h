@@ -27,6 +27,10 @@ Signal tone(double hz, int rate, float amplitude = 0.5f);
 // Writes `frames` frames of `signal` with libsndfile; returns false (and warns) on failure.
 bool writeSound(const QByteArray& path, int format, int channels, int rate, std::int64_t frames, const Signal& signal);
 
+// Writes `frames` frames of a `hz` tone, mono 16-bit at 48 kHz (the device's own rate), as
+// writeSound does.
+bool writeTone(const QByteArray& path, std::int64_t frames, double hz = 440);
+
 // An MPEG layer III stream at a constant `kbps` (MPEG-1: 32 to 320 at 32, 44.1 or 48 kHz;
 // MPEG-2: 8 to 160 at 16, 22.05 or 24 kHz), from libsndfile's encoder, inside a WAV file as the system codecs write
 // one: format tag 0x55, a 'fact' chunk, and no tag frame in the data. False (and a warning) when this libsndfile cannot

@@ -108,7 +108,7 @@ class TestDecoderHelper : public QObject
     std::vector<PlayReport> playFaultThenGood(const QByteArray& bad)
     {
         const QByteArray good = file("good.wav");
-        if (!fixtures::writeSound(good, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 4800, fixtures::tone(440, 48000)))
+        if (!fixtures::writeTone(good, 4800))
             return {};
         Reports reports;
         std::vector<PlayReport> first;
@@ -258,8 +258,7 @@ private slots:
     void killedFromOutsideMidPlay()
     {
         const QByteArray path = file("long.wav");
-        QVERIFY(fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 48000 * 20,
-                                     fixtures::tone(440, 48000)));
+        QVERIFY(fixtures::writeTone(path, 48000 * 20));
         const int before = ownDescriptors();
         Reports reports;
         {

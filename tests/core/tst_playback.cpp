@@ -915,8 +915,7 @@ private slots:
     void deviceClosesWhenIdle()
     {
         const QByteArray path = file("blip.wav");
-        QVERIFY(
-            fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 480, fixtures::tone(440, 48000)));
+        QVERIFY(fixtures::writeTone(path, 480));
         Reports reports;
         SdlSoundService::Options options = diskOptions(reports);
         options.idleClose = 300ms;
@@ -934,8 +933,7 @@ private slots:
     void longSoundOutlastsIdleClose()
     {
         const QByteArray path = file("long.wav");
-        QVERIFY(
-            fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 48000, fixtures::tone(440, 48000)));
+        QVERIFY(fixtures::writeTone(path, 48000));
         Reports reports;
         SdlSoundService::Options options = diskOptions(reports);
         options.idleClose = 200ms;
@@ -1053,10 +1051,8 @@ private slots:
         QFETCH(int, burst);
         const QByteArray tone = file("playing.wav");
         const QByteArray late = inFolder("stuck/late.wav");
-        QVERIFY(fixtures::writeSound(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 48000 * 3,
-                                     fixtures::tone(440, 48000)));
-        QVERIFY(
-            fixtures::writeSound(late, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 2400, fixtures::tone(660, 48000)));
+        QVERIFY(fixtures::writeTone(tone, 48000 * 3));
+        QVERIFY(fixtures::writeTone(late, 2400, 660));
         DeadShare share;
         Reports reports;
         SdlSoundService::Options options = diskOptions(reports);
@@ -1116,7 +1112,7 @@ private slots:
         const QByteArray a = file("a.wav");
         const QByteArray b = file("b.wav");
         QVERIFY(fixtures::writeSound(a, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100, fixtures::tone(300, 44100)));
-        QVERIFY(fixtures::writeSound(b, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 2400, fixtures::tone(600, 48000)));
+        QVERIFY(fixtures::writeTone(b, 2400, 600));
         Reports reports;
         SdlSoundService service(diskOptions(reports));
         constexpr int kPlays = 300;
@@ -1155,8 +1151,7 @@ private slots:
             f.write(content);
         }
         const QByteArray tone = file("playing.wav");
-        QVERIFY(fixtures::writeSound(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 48000 * 3,
-                                     fixtures::tone(440, 48000)));
+        QVERIFY(fixtures::writeTone(tone, 48000 * 3));
         Reports reports;
         SdlSoundService service(diskOptions(reports));
         service.play(tone.constData(), SND_ASYNC);
@@ -1172,8 +1167,7 @@ private slots:
     {
         qputenv("SDL_AUDIODRIVER", "no-such-driver");
         const QByteArray path = file("tone.wav");
-        QVERIFY(
-            fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 2400, fixtures::tone(440, 48000)));
+        QVERIFY(fixtures::writeTone(path, 2400));
         Reports reports;
         SdlSoundService service(diskOptions(reports));
         service.play(path.constData(), SND_ASYNC);
@@ -1200,8 +1194,7 @@ private slots:
         auto service = std::make_unique<SdlSoundService>(options);
         const auto letGo = qScopeGuard([&] { share.release(); }); // before the service ends, on a failure
         const QByteArray near = file("near.wav");
-        QVERIFY(
-            fixtures::writeSound(near, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 48000, fixtures::tone(440, 48000)));
+        QVERIFY(fixtures::writeTone(near, 48000));
         const QByteArray far = childPath(childPath(folder(), "stuck"), "far.wav");
         service->play(near.constData(), SND_ASYNC);
         QVERIFY(reports.waitFor(1, PlayOutcome::Started));
@@ -1278,10 +1271,8 @@ private slots:
         const QByteArray shortSound = file("seq-short.wav");
         const QByteArray bad = file("seq-bad.wav");
         const QByteArray stuck = childPath(childPath(folder(), "stuck"), "x.wav");
-        QVERIFY(fixtures::writeSound(longSound, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 48000 * 3,
-                                     fixtures::tone(440, 48000)));
-        QVERIFY(fixtures::writeSound(shortSound, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 4800,
-                                     fixtures::tone(660, 48000)));
+        QVERIFY(fixtures::writeTone(longSound, 48000 * 3));
+        QVERIFY(fixtures::writeTone(shortSound, 4800, 660));
         {
             QFile f(QString::fromLocal8Bit(bad));
             QVERIFY(f.open(QIODevice::WriteOnly));

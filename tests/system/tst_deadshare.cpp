@@ -136,6 +136,33 @@ private:
     int m_folderOpens = 0;
 };
 
+// This test's `function` run in a child process, on the parent's mount. Ended with the object
+// when it still runs (on a failure), the server first: an open or a listing the child holds
+// would keep it from ending.
+class ChildOnMount : public QProcess
+{
+public:
+    ChildOnMount(HangingMount& mount, const char* function)
+        : m_mount(mount)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("AMBREL_HANGFS_MOUNT"), mount.folder());
+        setProcessEnvironment(env);
+        start(QCoreApplication::applicationFilePath(), { QString::fromLatin1(function) });
+    }
+    ~ChildOnMount() override
+    {
+        if (state() != QProcess::NotRunning) {
+            m_mount.killServer();
+            kill();
+            waitForFinished();
+        }
+    }
+
+private:
+    HangingMount& m_mount;
+};
+
 // The threads of this process.
 int threadCount()
 {
@@ -196,8 +223,7 @@ private slots:
         if (!m_mount)
             QSKIP("the child's run");
         const QByteArray near = QFile::encodeName(m_dir.filePath(QStringLiteral("near.wav")));
-        QVERIFY(
-            fixtures::writeSound(near, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 48000, fixtures::tone(440, 48000)));
+        QVERIFY(fixtures::writeTone(near, 48000));
         Reports reports;
         SdlSoundService::Options options;
         options.onReport = reports.sink();
@@ -236,8 +262,7 @@ private slots:
         if (!m_mount)
             QSKIP("the child's run");
         const QByteArray near = QFile::encodeName(m_dir.filePath(QStringLiteral("short.wav")));
-        QVERIFY(
-            fixtures::writeSound(near, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 4800, fixtures::tone(440, 48000)));
+        QVERIFY(fixtures::writeTone(near, 4800));
         Reports reports;
         SdlSoundService::Options options;
         options.onReport = reports.sink();
@@ -283,19 +308,8 @@ private slots:
         if (!m_mount)
             QSKIP("the child's run");
         const int opensBefore = m_mount->opens();
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("AMBREL_HANGFS_MOUNT"), m_mount->folder());
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("childPlaysAndCloses") });
+        ChildOnMount child(*m_mount, "childPlaysAndCloses");
         QVERIFY(child.waitForStarted());
-        const auto stopChild = qScopeGuard([&] {
-            if (child.state() != QProcess::NotRunning) {
-                m_mount->killServer(); // an open it holds would keep the child from ending
-                child.kill();
-                child.waitForFinished();
-            }
-        });
         QByteArray seen;
         QVERIFY2(waitForLine(child, "played", &seen), seen.constData());
         QVERIFY(m_mount->waitForOpens(opensBefore + 1));
@@ -303,12 +317,7 @@ private slots:
         QVERIFY2(waitForLine(child, "closing", &seen), seen.constData());
         QElapsedTimer ending;
         ending.start();
-        const bool ended = child.waitForFinished(5000);
-        seen += child.readAll();
-        QVERIFY2(ended, "the program did not end after its window closed");
-        qInfo("the program ended %lld ms after its window closed", static_cast<long long>(ending.elapsed()));
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(child.exitCode() == 0, seen.constData());
+        verifyChildEnds(child, &seen, 5s, "the program did not end after its window closed", ending);
     }
     void childPlaysAndCloses()
     {
@@ -341,19 +350,8 @@ private slots:
         if (!m_mount)
             QSKIP("the child's run");
         const int before = m_mount->folderOpens();
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("AMBREL_HANGFS_MOUNT"), m_mount->folder());
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("childListsAndCloses") });
+        ChildOnMount child(*m_mount, "childListsAndCloses");
         QVERIFY(child.waitForStarted());
-        const auto stopChild = qScopeGuard([&] {
-            if (child.state() != QProcess::NotRunning) {
-                m_mount->killServer(); // a listing it holds would keep the child from ending
-                child.kill();
-                child.waitForFinished();
-            }
-        });
         QByteArray seen;
         QVERIFY2(waitForLine(child, "listing", &seen), seen.constData());
         QVERIFY(m_mount->waitForFolderOpens(before + 1));
@@ -362,12 +360,9 @@ private slots:
         QVERIFY2(waitForLine(child, "hidden", &seen), seen.constData());
         QElapsedTimer ending;
         ending.start();
-        const bool ended = child.waitForFinished(20000);
-        seen += child.readAll();
-        QVERIFY2(ended, "the program did not end after its window closed");
-        qInfo("the program ended %lld ms after its window closed", static_cast<long long>(ending.elapsed()));
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(child.exitCode() == 0, seen.constData());
+        verifyChildEnds(child, &seen, 20s, "the program did not end after its window closed", ending);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(seen.contains("ended"), seen.constData());
     }
     void childListsAndCloses()

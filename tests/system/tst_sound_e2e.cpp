@@ -60,9 +60,7 @@ private slots:
     {
         PrivatePulse pulse;
         QString why;
-        QVERIFY2(pulse.start(&why), qPrintable(why));
-        qputenv("PULSE_SERVER", pulse.serverString());
-        qputenv("SDL_AUDIODRIVER", "pulseaudio");
+        QVERIFY2(pulse.startAsOutput(&why), qPrintable(why));
 
         QTemporaryDir dir;
         const QByteArray marker = QFile::encodeName(dir.filePath(QStringLiteral("marker.wav")));
@@ -142,9 +140,7 @@ private slots:
     {
         PrivatePulse pulse;
         QString why;
-        QVERIFY2(pulse.start(&why), qPrintable(why));
-        qputenv("PULSE_SERVER", pulse.serverString());
-        qputenv("SDL_AUDIODRIVER", "pulseaudio");
+        QVERIFY2(pulse.startAsOutput(&why), qPrintable(why));
         QTemporaryDir dir;
         const QByteArray tone = QFile::encodeName(dir.filePath(QStringLiteral("long.wav")));
         QVERIFY(fixtures::writeSound(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000 * 20,
@@ -157,8 +153,7 @@ private slots:
         QVERIFY(reports.waitFor(1, PlayOutcome::Started));
 
         QProcess pactl;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PULSE_SERVER"), QString::fromLocal8Bit(pulse.serverString()));
+        QProcessEnvironment env = pulse.clientEnvironment();
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
         pactl.setProcessEnvironment(env);
         pactl.start(QStringLiteral("pactl"), { QStringLiteral("list"), QStringLiteral("sink-inputs") });
@@ -227,9 +222,7 @@ private slots:
         QFETCH(QStringList, expected);
         PrivatePulse pulse;
         QString why;
-        QVERIFY2(pulse.start(&why), qPrintable(why));
-        qputenv("PULSE_SERVER", pulse.serverString());
-        qputenv("SDL_AUDIODRIVER", "pulseaudio");
+        QVERIFY2(pulse.startAsOutput(&why), qPrintable(why));
         QTemporaryDir dir;
         // Read as a listener would: an idle null sink with no one reading its monitor asks its
         // streams for data only every second or two.
@@ -241,10 +234,8 @@ private slots:
         });
         const QByteArray longSound = QFile::encodeName(dir.filePath(QStringLiteral("long.wav")));
         const QByteArray shortSound = QFile::encodeName(dir.filePath(QStringLiteral("short.wav")));
-        QVERIFY(fixtures::writeSound(longSound, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 48000 * 3,
-                                     fixtures::tone(440, 48000)));
-        QVERIFY(fixtures::writeSound(shortSound, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 4800,
-                                     fixtures::tone(660, 48000)));
+        QVERIFY(fixtures::writeTone(longSound, 48000 * 3));
+        QVERIFY(fixtures::writeTone(shortSound, 4800, 660));
         fixtures::Reports reports;
         SdlSoundService::Options options;
         options.onReport = reports.sink();
@@ -299,9 +290,7 @@ private slots:
     {
         PrivatePulse pulse;
         QString why;
-        QVERIFY2(pulse.start(&why), qPrintable(why));
-        qputenv("PULSE_SERVER", pulse.serverString());
-        qputenv("SDL_AUDIODRIVER", "pulseaudio");
+        QVERIFY2(pulse.startAsOutput(&why), qPrintable(why));
         QTemporaryDir dir;
         const QByteArray old = QFile::encodeName(dir.filePath(QStringLiteral("old.wav")));
         const QByteArray next = QFile::encodeName(dir.filePath(QStringLiteral("new.wav")));
@@ -372,13 +361,11 @@ private slots:
         fixtures::Reports reports;
         SdlSoundService::Options options;
         options.onReport = reports.sink();
-        qputenv("SDL_AUDIODRIVER", "pulseaudio");
         SdlSoundService service(withBuiltDecoder(options));
         {
             PrivatePulse first;
             QString why;
-            QVERIFY2(first.start(&why), qPrintable(why));
-            qputenv("PULSE_SERVER", first.serverString());
+            QVERIFY2(first.startAsOutput(&why), qPrintable(why));
             service.play(tone.constData(), SND_ASYNC);
             QVERIFY(reports.waitFor(1, PlayOutcome::Started));
         } // the server stops here
@@ -386,8 +373,7 @@ private slots:
         QCOMPARE(reports.outcomesOf(1), (std::vector { PlayOutcome::Started, PlayOutcome::DeviceLost }));
         PrivatePulse second;
         QString why;
-        QVERIFY2(second.start(&why), qPrintable(why));
-        qputenv("PULSE_SERVER", second.serverString());
+        QVERIFY2(second.startAsOutput(&why), qPrintable(why));
         service.play(tone.constData(), SND_ASYNC);
         QVERIFY(reports.waitFor(2, PlayOutcome::Started));
     }
@@ -405,9 +391,7 @@ private slots:
                                      SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000 * 20,
                                      fixtures::tone(300, 48000)));
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PULSE_SERVER"), QString::fromLocal8Bit(pulse.serverString()));
-        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("pulseaudio"));
+        QProcessEnvironment env = pulse.clientEnvironment();
         env.insert(QStringLiteral("AMBREL_STUCK_FOLDER"), dir.path());
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("childPlaysAndCloses") });
@@ -429,12 +413,7 @@ private slots:
         QVERIFY2(waitForLine(child, "asked", &seen, 5s), seen.constData());
         QVERIFY2(waitForLine(child, "closed", &seen, 5s), seen.constData());
         qInfo("the window and the service were gone %lld ms after the close", static_cast<long long>(ending.elapsed()));
-        const bool exited = child.waitForFinished(5000);
-        seen += child.readAll();
-        QVERIFY2(exited, "the program did not end with its sound server stuck");
-        qInfo("the program ended %lld ms after the close", static_cast<long long>(ending.elapsed()));
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(child.exitCode() == 0, seen.constData());
+        verifyChildEnds(child, &seen, 5s, "the program did not end with its sound server stuck", ending);
     }
     void childPlaysAndCloses()
     {

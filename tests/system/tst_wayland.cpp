@@ -134,13 +134,11 @@ private slots:
         QVERIFY2(pulse.record(parec, recording, &why), qPrintable(why));
 
         QProcess window;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = pulse.clientEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), weston.dir());
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), QLatin1String(PrivateWeston::kSocket));
         env.remove(QStringLiteral("DISPLAY"));
-        env.insert(QStringLiteral("PULSE_SERVER"), QString::fromLocal8Bit(pulse.serverString()));
-        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("pulseaudio"));
         // The window draws into shared memory and needs no GL. Without a client buffer
         // integration Qt loads no EGL driver, whose allocations in modules it unloads again the
         // leak checker cannot tell from the program's own.

@@ -240,18 +240,13 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("file");
-        QTest::newRow("main window, light bulb") << "main"
-                                                 << "Picture1"
-                                                 << "lightbulb.ico";
-        QTest::newRow("main window, second light bulb") << "main"
-                                                        << "Picture2"
-                                                        << "lightbulb.ico";
-        QTest::newRow("main window, globe") << "main"
-                                            << "Picture3"
-                                            << "globe.ico";
-        QTest::newRow("about window, shared picture") << "about"
-                                                      << "Picture1"
-                                                      << "globeword.bmp";
+        const auto row = [](const char* tag, const char* window, const char* box, const char* file) {
+            QTest::newRow(tag) << window << box << file;
+        };
+        row("main window, light bulb", "main", "Picture1", "lightbulb.ico");
+        row("main window, second light bulb", "main", "Picture2", "lightbulb.ico");
+        row("main window, globe", "main", "Picture3", "globe.ico");
+        row("about window, shared picture", "about", "Picture1", "globeword.bmp");
     }
     void shownPictures()
     {
