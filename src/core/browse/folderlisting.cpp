@@ -111,8 +111,8 @@ void sortForDisplay(const DirEntries& entries, std::vector<std::uint32_t>& picks
 {
     // The key's first 24 bytes as three numbers of the same order settle most comparisons (a
     // sample library's names share long starts); only the rest of the key, its tail, is kept
-    // beside them. Keys that agree so far compare
-    // by their length, a shorter one being the other's start.
+    // beside them. Keys that agree so far compare by their length, a shorter one being the
+    // other's start.
     struct Keyed {
         std::uint64_t head[3];
         const char* tail;
