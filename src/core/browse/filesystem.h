@@ -19,9 +19,9 @@ class EntryRows;
 
 // The entries of a folder: the names' bytes one after another in one block, and for each
 // entry where its name lies and whether it is a folder, eight bytes. A large folder is two
-// blocks, not a string per name, and a copy shares them until one of the two changes. Names are the file system's
-// own bytes: names that are not valid UTF-8 must still list, select and play, so the bytes
-// are the identity and a QString is only ever made for display.
+// blocks, not a string per name, and a copy shares them until one of the two changes. Names
+// are the file system's own bytes: names that are not valid UTF-8 must still list, select
+// and play, so the bytes are the identity and a QString is only ever made for display.
 class DirEntries
 {
 public:
