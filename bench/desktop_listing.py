@@ -448,7 +448,7 @@ def main():
                     continue
                 results[p.name].append(r)
                 print(f"  {p.name:<24} {run + 1:>3} {r['drawn'] * 1e3:>10.1f} {r['first'] * 1e3:>10.1f}"
-                      f" {r['scan'] * 1e3:>9.2f} {r['drawn'] / r['scan']:>8.1f} {r['rss']:>12.1f}"
+                      f" {r['scan'] * 1e3:>9.2f} {r['drawn'] / r['scan']:>8.2f} {r['rss']:>12.1f}"
                       f" {r['poll'] * 1e3:>8.2f}", flush=True)
         print("Medians (the run column counts the runs that finished)", flush=True)
         for p in programs:
@@ -459,7 +459,7 @@ def main():
             med = {k: statistics.median(r[k] for r in rs) for k in ("drawn", "first", "scan", "rss", "poll")}
             ratio = statistics.median(r["drawn"] / r["scan"] for r in rs)
             print(f"  {p.name:<24} {len(rs):>3} {med['drawn'] * 1e3:>10.1f} {med['first'] * 1e3:>10.1f}"
-                  f" {med['scan'] * 1e3:>9.2f} {ratio:>8.1f} {med['rss']:>12.1f} {med['poll'] * 1e3:>8.2f}", flush=True)
+                  f" {med['scan'] * 1e3:>9.2f} {ratio:>8.2f} {med['rss']:>12.1f} {med['poll'] * 1e3:>8.2f}", flush=True)
     finally:
         session.stop()
         shutil.rmtree(parent, ignore_errors=True)

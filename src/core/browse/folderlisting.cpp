@@ -170,11 +170,12 @@ EntryRows visibleEntries(const Listing& listing, bool folders, QStringView patte
     const DirEntries& entries = listing.entries;
     std::vector<std::uint32_t> picks;
     picks.reserve(entries.size());
+    const bool everyName = folders || matchesEveryName(pattern);
     for (size_t i = 0; i < entries.size(); ++i) {
         if (entries.isFolder(i) != folders)
             continue;
         const QByteArrayView name = entries.name(i);
-        if (isHiddenName(name) || (!folders && !matchesPattern(name, pattern)))
+        if (isHiddenName(name) || (!everyName && !matchesPattern(name, pattern)))
             continue;
         picks.push_back(std::uint32_t(i));
     }

@@ -20,11 +20,6 @@ bool sameLetter(char a, QChar b)
     return asciiLower(char16_t(static_cast<unsigned char>(a))) == asciiLower(b.unicode());
 }
 
-bool matchesAll(QStringView pattern)
-{
-    return pattern == u"*.*" || pattern == u"*";
-}
-
 // Iterative glob with single-star backtracking: linear in practice, no recursion.
 template <typename Name> bool glob(const Name& name, QStringView pattern)
 {
@@ -53,11 +48,16 @@ template <typename Name> bool glob(const Name& name, QStringView pattern)
 
 bool matchesPattern(QByteArrayView nativeName, QStringView pattern)
 {
-    if (matchesAll(pattern))
+    if (matchesEveryName(pattern))
         return true;
     if (isAscii(nativeName))
         return glob(nativeName, pattern);
     return glob(displayName(nativeName), pattern);
+}
+
+bool matchesEveryName(QStringView pattern)
+{
+    return pattern == u"*.*" || pattern == u"*";
 }
 
 } // namespace ambrel

@@ -14,4 +14,7 @@ namespace ambrel {
 // without a dot. ASCII names are matched on their bytes, others on their display text.
 bool matchesPattern(QByteArrayView nativeName, QStringView pattern);
 
+// Whether `pattern` matches every name ("*.*" or "*"), so that a listing need not be matched.
+bool matchesEveryName(QStringView pattern);
+
 } // namespace ambrel

@@ -22,6 +22,9 @@ FileListBox::FileListBox(std::shared_ptr<const FileSystem> fs, const QByteArray&
     setAccessibleName(QStringLiteral("Files"));
     setModel(&m_model);
     setUniformItemSizes(true);
+    // Scrolling by rows keeps a table of every row's place, made anew for each listing: a
+    // large folder shows sooner scrolled by pixels.
+    setVerticalScrollMode(ScrollPerPixel);
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
     // Files are dragged out to other programs; nothing dropped here is taken.
