@@ -28,6 +28,8 @@ FolderListBox::FolderListBox(std::shared_ptr<const FileSystem> fs, std::shared_p
     setItemDelegate(m_delegate);
     connect(&m_nav.model(), &QAbstractItemModel::modelReset, this, [this] { m_delegate->forgetWidest(); });
     setUniformItemSizes(true);
+    // As the file list: a folder of many subfolders shows sooner scrolled by pixels.
+    setVerticalScrollMode(ScrollPerPixel);
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
     connect(this, &QListView::doubleClicked, this, &FolderListBox::openRow);
