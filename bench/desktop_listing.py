@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # A large folder's change as a user sees it: from a double-click on the folder in a file
 # browser's folder view to the moment the folder's file rows are drawn on screen, set against
-# a bare readdir scan of the same folder taken in the same run, right before each click.
+# a bare readdir scan of the same folder taken in the same run, right before each click (the
+# median of three).
 #
 # It starts a private desktop session of its own (Xvfb, a session bus, the accessibility bus
 # and openbox, as `scripts/bench --desktop` does, with Qt's accessibility on) and drives, run
@@ -365,7 +366,10 @@ def one_run(d, session, program, parent, big, files, scan_exe, args, shots):
             screenshot(session.env, shots / f"{program.name.replace('/', '_')}-before.png", box, click)
         before_rss = rss_bytes(proc.pid)
         bare_scan(scan_exe, big)  # the same warm cache for the scan as for the program
-        count, scan = bare_scan(scan_exe, big)
+        # One scan can stray by a sixth either way: the median of three is the run's floor.
+        scans = [bare_scan(scan_exe, big) for _ in range(3)]
+        count = scans[0][0]
+        scan = statistics.median(seconds for _, seconds in scans)
         if count != files:
             return None, f"bare scan counted {count}"
         before = grab(root, box)
