@@ -585,6 +585,54 @@ private slots:
         QVERIFY(visibleSubfolders(listing).size() > 100);
     }
 
+    // The row the file list sizes its rows by: a name with the most characters among the
+    // rows shown, wherever it sorts and in whichever part of a large folder it lies.
+    void longestFileRow_data()
+    {
+        QTest::addColumn<std::vector<QByteArray>>("names"); // a folder's ends in '/'
+        QTest::addColumn<int>("before"); // short names listed first
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QByteArray>("longest");
+        QTest::newRow("sorted in the middle")
+            << std::vector<QByteArray> { "a.wav", "b_longer.wav", "c.wav" } << 0 << "*.*" << QByteArray("b_longer.wav");
+        QTest::newRow("sorted first") << std::vector<QByteArray> { "z.wav", "a_longer.wav", "y.wav" } << 0 << "*.*"
+                                      << QByteArray("a_longer.wav");
+        // Nine characters of nineteen bytes, then thirteen of as many.
+        QTest::newRow("characters, not bytes")
+            << std::vector<QByteArray> { "\xe5\xa4\xaa\xe9\xbc\x93\xe5\xa4\xaa\xe9\xbc\x93\xe5\xa4\xaa.wav",
+                                         "drum_loop.wav" }
+            << 0 << "*.*" << QByteArray("drum_loop.wav");
+        QTest::newRow("only the rows shown")
+            << std::vector<QByteArray> { "a_very_long_folder_name/", ".a_long_hidden_name.wav",
+                                         "long_but_not_a_wave.txt", "kick.wav" }
+            << 0 << "*.wav" << QByteArray("kick.wav");
+        QTest::newRow("past many others")
+            << std::vector<QByteArray> { "a_longest_name.wav" } << 20'000 << "*.*" << QByteArray("a_longest_name.wav");
+        QTest::newRow("no rows") << std::vector<QByteArray> { "notes.txt" } << 0 << "*.wav" << QByteArray();
+    }
+    void longestFileRow()
+    {
+        QFETCH(std::vector<QByteArray>, names);
+        QFETCH(int, before);
+        QFETCH(QString, pattern);
+        QFETCH(QByteArray, longest);
+        Listing listing;
+        listing.ok = true;
+        for (int i = 0; i < before; ++i)
+            listing.entries.add("t" + QByteArray::number(i), false);
+        for (const QByteArray& name : names)
+            listing.entries.add(name.endsWith('/') ? name.chopped(1) : name, name.endsWith('/'));
+        size_t row = 99;
+        const EntryRows rows = matchingFileTable(listing, pattern, &row);
+        if (longest.isEmpty()) {
+            QCOMPARE(rows.size(), size_t(0));
+            QCOMPARE(row, size_t(0));
+            return;
+        }
+        QVERIFY(row < rows.size());
+        QCOMPARE(rows.name(row).toByteArray(), longest);
+    }
+
     // A real folder in the lists' order: names equal but for case by their bytes, numbers by
     // value, subfolders apart.
     void realFolderInOrder()

@@ -281,6 +281,45 @@ private slots:
             QVERIFY2(rowDrawn(&list, index), qPrintable(QStringLiteral("row %1 blank").arg(i)));
         }
     }
+
+    // Every file's whole name can be read by scrolling, wherever the longest sorts and in
+    // names beyond ASCII too: scrolled to its end, the row is drawn.
+    void longFileNames_data()
+    {
+        const QByteArray longName = "Greatest Hits 1971-1999 (Remastered Deluxe Edition with Bonus Tracks) - 01.wav";
+        QTest::addColumn<std::vector<QByteArray>>("files");
+        QTest::newRow("sorted first") << std::vector<QByteArray> { "A " + longName, "b.wav", "c.wav" };
+        QTest::newRow("sorted in the middle") << std::vector<QByteArray> { "a.wav", "b " + longName, "c.wav" };
+        QTest::newRow("sorted last") << std::vector<QByteArray> { "a.wav", "b.wav", "z " + longName };
+        QTest::newRow("beyond ASCII") << std::vector<QByteArray> { "a.wav",
+                                                                   "Gl\xc3\xb6"
+                                                                   "ckchen "
+                                                                       + longName,
+                                                                   "\xe5\xa4\xaa\xe9\xbc\x93.wav" };
+    }
+    void longFileNames()
+    {
+        QFETCH(std::vector<QByteArray>, files);
+        auto fs = std::make_shared<fakes::FileSystem>();
+        fs->addFolder("/s", files);
+        FileListBox list(fs, "/s", fs->list("/s"));
+        list.resize(273, 355); // the window's size for it
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QCOMPARE(list.model()->rowCount(), int(files.size()));
+
+        QScrollBar* bar = list.horizontalScrollBar();
+        const int scrollWidth = bar->maximum() + list.viewport()->width();
+        for (int i = 0; i < list.model()->rowCount(); ++i) {
+            const QModelIndex index = list.model()->index(i, 0);
+            const int needed = list.fontMetrics().horizontalAdvance(list.model()->data(index).toString());
+            QVERIFY2(needed < scrollWidth,
+                     qPrintable(QStringLiteral("row %1 needs %2 of %3").arg(i).arg(needed).arg(scrollWidth)));
+            list.scrollTo(index);
+            bar->setValue(needed - list.viewport()->width() / 2);
+            QVERIFY2(rowDrawn(&list, index), qPrintable(QStringLiteral("row %1 blank").arg(i)));
+        }
+    }
 };
 
 QTEST_MAIN(TestLists)

@@ -61,9 +61,11 @@ std::pair<char32_t, int> decodeUtf8(QByteArrayView text, qsizetype i)
 // Writes the key of `text` at `out` and returns its end: its characters folded, in UTF-8
 // (whose byte order is the order of the code points), and each run of the digits 0-9 as '0',
 // the count of its significant digits, then those digits, so that runs compare by value.
-// Null where `text` is not well-formed UTF-8.
-char* writeKeyOfUtf8(char* out, QByteArrayView text)
+// Null where `text` is not well-formed UTF-8; else `characters` gets the count of its
+// characters.
+char* writeKeyOfUtf8(char* out, QByteArrayView text, qsizetype& characters)
 {
+    qsizetype continuations = 0;
     for (qsizetype i = 0; i < text.size();) {
         const char b = text[i];
         if (isDigit(b)) {
@@ -85,21 +87,23 @@ char* writeKeyOfUtf8(char* out, QByteArrayView text)
                 return nullptr;
             out = writeUtf8(out, QChar::toCaseFolded(c));
             i += length;
+            continuations += length - 1;
         }
     }
+    characters = text.size() - continuations;
     return out;
 }
 
 // Writes a name's key at `out`, at most kKeyBytesPerNameByte bytes per byte of the name, and
 // returns its end: the key of the name's characters, with no byte order mark at the start and
 // a replacement character for each byte that is not UTF-8 (three bytes that fold to
-// themselves), as the lists show them.
-char* writeSortKey(char* out, QByteArrayView name)
+// themselves), as the lists show them. `characters` gets the count of the characters shown.
+char* writeSortKey(char* out, QByteArrayView name, qsizetype& characters)
 {
     const QByteArrayView mark("\xef\xbb\xbf");
-    if (char* end = writeKeyOfUtf8(out, name.startsWith(mark) ? name.sliced(mark.size()) : name))
+    if (char* end = writeKeyOfUtf8(out, name.startsWith(mark) ? name.sliced(mark.size()) : name, characters))
         return end;
-    return writeKeyOfUtf8(out, QString::fromUtf8(name).toUtf8());
+    return writeKeyOfUtf8(out, QString::fromUtf8(name).toUtf8(), characters);
 }
 
 // Names keyed together on one thread.
@@ -107,7 +111,10 @@ constexpr size_t kKeyChunk = 4096;
 
 // Puts `picks`, indices of entries, in the lists' order: by the names' keys, names whose keys
 // are equal by their bytes. A large folder is keyed and sorted on all the machine's cores.
-void sortForDisplay(const DirEntries& entries, std::vector<std::uint32_t>& picks)
+// Returns the place in `picks` of a name with the most characters, counted as the names are
+// keyed: reading them again in the lists' order, one cache miss a name, would cost more than
+// the sort.
+size_t sortForDisplay(const DirEntries& entries, std::vector<std::uint32_t>& picks)
 {
     // The key's first 24 bytes as three numbers of the same order settle most comparisons (a
     // sample library's names share long starts); only the rest of the key, its tail, is kept
@@ -131,10 +138,16 @@ void sortForDisplay(const DirEntries& entries, std::vector<std::uint32_t>& picks
         place[i / kKeyChunk + 1] += size_t(entries.name(picks[i]).size() * kKeyBytesPerNameByte);
     std::partial_sum(place.begin(), place.end(), place.begin());
     const std::unique_ptr<char[]> tails(new char[place.back()]);
+    // Each chunk's name with the most characters: how many, and its place in `picks`.
+    std::vector<std::pair<qsizetype, size_t>> longest(chunks, { 0, 0 });
     tbb::parallel_for(size_t(0), chunks, [&](size_t chunk) {
         char* out = tails.get() + place[chunk];
+        std::pair<qsizetype, size_t> most { 0, 0 };
         for (size_t i = chunk * kKeyChunk; i < std::min(n, (chunk + 1) * kKeyChunk); ++i) {
-            const auto size = std::uint32_t(writeSortKey(out, entries.name(picks[i])) - out);
+            qsizetype characters = 0;
+            const auto size = std::uint32_t(writeSortKey(out, entries.name(picks[i]), characters) - out);
+            if (characters > most.first)
+                most = { characters, i };
             unsigned char head[kHead] = {};
             std::memcpy(head, out, std::min(size_t(size), kHead));
             const size_t tail = size > kHead ? size - kHead : 0;
@@ -146,6 +159,7 @@ void sortForDisplay(const DirEntries& entries, std::vector<std::uint32_t>& picks
                          picks[i] };
             out += tail;
         }
+        longest[chunk] = most;
     });
     tbb::parallel_sort(items.get(), items.get() + n, [&entries](const Keyed& a, const Keyed& b) {
         if (a.head[0] != b.head[0])
@@ -159,13 +173,22 @@ void sortForDisplay(const DirEntries& entries, std::vector<std::uint32_t>& picks
             return c < 0;
         return a.size != b.size ? a.size < b.size : entries.name(a.entry) < entries.name(b.entry);
     });
-    for (size_t i = 0; i < n; ++i)
+    const auto most = std::max_element(longest.begin(), longest.end(),
+                                       [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::uint32_t longestEntry = most == longest.end() ? 0 : picks[most->second];
+    size_t longestPlace = 0;
+    for (size_t i = 0; i < n; ++i) {
         picks[i] = items[i].entry;
+        if (picks[i] == longestEntry)
+            longestPlace = i;
+    }
+    return longestPlace;
 }
 
 // The visible entries of a listing, files matching `pattern` or subfolders, in the lists'
-// order, as rows into the listing's table.
-EntryRows visibleEntries(const Listing& listing, bool folders, QStringView pattern)
+// order, as rows into the listing's table; `longest`, where given, gets the row of a name
+// with the most characters.
+EntryRows visibleEntries(const Listing& listing, bool folders, QStringView pattern, size_t* longest = nullptr)
 {
     const DirEntries& entries = listing.entries;
     std::vector<std::uint32_t> picks;
@@ -179,7 +202,9 @@ EntryRows visibleEntries(const Listing& listing, bool folders, QStringView patte
             continue;
         picks.push_back(std::uint32_t(i));
     }
-    sortForDisplay(entries, picks);
+    const size_t longestRow = sortForDisplay(entries, picks);
+    if (longest)
+        *longest = longestRow;
     return entries.picked(std::move(picks));
 }
 
@@ -188,13 +213,14 @@ EntryRows visibleEntries(const Listing& listing, bool folders, QStringView patte
 std::string naturalSortKey(QByteArrayView nativeName)
 {
     std::string key(size_t(nativeName.size() * kKeyBytesPerNameByte), '\0');
-    key.resize(size_t(writeSortKey(key.data(), nativeName) - key.data()));
+    qsizetype characters = 0;
+    key.resize(size_t(writeSortKey(key.data(), nativeName, characters) - key.data()));
     return key;
 }
 
-EntryRows matchingFileTable(const Listing& listing, QStringView pattern)
+EntryRows matchingFileTable(const Listing& listing, QStringView pattern, size_t* longest)
 {
-    return visibleEntries(listing, false, pattern);
+    return visibleEntries(listing, false, pattern, longest);
 }
 
 std::vector<QByteArray> visibleSubfolders(const Listing& listing)

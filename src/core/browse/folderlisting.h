@@ -19,8 +19,9 @@ namespace ambrel {
 
 // The files (not folders) of a listing whose names match `pattern`, without hidden (dot)
 // files, in the lists' order, as rows into the listing's table, which they share: no string
-// and no second slot per name.
-EntryRows matchingFileTable(const Listing& listing, QStringView pattern);
+// and no second slot per name. `longest`, where given, gets the row of a name with the most
+// characters (0 when there are none): the likeliest to be the widest.
+EntryRows matchingFileTable(const Listing& listing, QStringView pattern, size_t* longest = nullptr);
 
 // The subfolders of a listing, without hidden ones, in the lists' order.
 std::vector<QByteArray> visibleSubfolders(const Listing& listing);

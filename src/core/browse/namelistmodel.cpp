@@ -6,10 +6,11 @@
 
 namespace ambrel {
 
-void NameListModel::setNames(EntryRows names)
+void NameListModel::setNames(EntryRows names, size_t longest)
 {
     beginResetModel();
     m_entries = std::move(names);
+    m_longest = longest;
     endResetModel();
 }
 

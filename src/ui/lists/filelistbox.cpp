@@ -8,10 +8,37 @@
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QStyledItemDelegate>
 
 #include <optional>
 
 namespace ambrel {
+
+namespace {
+
+// Gives every row the size of the one with the longest name. The view keeps one size for all
+// rows, and their width is the horizontal scroll range, so that a long name can be scrolled
+// to in full wherever it lies in the list; laying out every name to find the widest would
+// take longer than the listing.
+class LongestRowDelegate final : public QStyledItemDelegate
+{
+public:
+    LongestRowDelegate(const NameListModel& model, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_model(model)
+    {
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int longest = m_model.longestRow();
+        return QStyledItemDelegate::sizeHint(option, longest < 0 ? index : m_model.index(longest));
+    }
+
+private:
+    const NameListModel& m_model;
+};
+
+} // namespace
 
 FileListBox::FileListBox(std::shared_ptr<const FileSystem> fs, const QByteArray& startFolder,
                          const Listing& startListing, QWidget* parent)
@@ -21,6 +48,7 @@ FileListBox::FileListBox(std::shared_ptr<const FileSystem> fs, const QByteArray&
 {
     setAccessibleName(QStringLiteral("Files"));
     setModel(&m_model);
+    setItemDelegate(new LongestRowDelegate(m_model, this));
     setUniformItemSizes(true);
     // Scrolling by rows keeps a table of every row's place, made anew for each listing: a
     // large folder shows sooner scrolled by pixels.
@@ -61,7 +89,9 @@ bool FileListBox::showListing(const Listing& listing, QString* error)
     const bool ok = listing.ok;
     if (!ok && error)
         *error = listing.error;
-    m_model.setNames(ok ? matchingFileTable(listing, m_pattern) : EntryRows {});
+    size_t longest = 0;
+    EntryRows rows = ok ? matchingFileTable(listing, m_pattern, &longest) : EntryRows {};
+    m_model.setNames(std::move(rows), longest);
     selectionModel()->clear();
     m_relisting = false;
     return ok;
