@@ -138,16 +138,16 @@ size_t sortForDisplay(const DirEntries& entries, std::vector<std::uint32_t>& pic
         place[i / kKeyChunk + 1] += size_t(entries.name(picks[i]).size() * kKeyBytesPerNameByte);
     std::partial_sum(place.begin(), place.end(), place.begin());
     const std::unique_ptr<char[]> tails(new char[place.back()]);
-    // Each chunk's name with the most characters: how many, and its place in `picks`.
-    std::vector<std::pair<qsizetype, size_t>> longest(chunks, { 0, 0 });
+    // Each chunk's name with the most characters: how many, and its entry.
+    std::vector<std::pair<qsizetype, std::uint32_t>> longest(chunks, { 0, 0 });
     tbb::parallel_for(size_t(0), chunks, [&](size_t chunk) {
         char* out = tails.get() + place[chunk];
-        std::pair<qsizetype, size_t> most { 0, 0 };
+        std::pair<qsizetype, std::uint32_t> most { 0, 0 };
         for (size_t i = chunk * kKeyChunk; i < std::min(n, (chunk + 1) * kKeyChunk); ++i) {
             qsizetype characters = 0;
             const auto size = std::uint32_t(writeSortKey(out, entries.name(picks[i]), characters) - out);
             if (characters > most.first)
-                most = { characters, i };
+                most = { characters, picks[i] };
             unsigned char head[kHead] = {};
             std::memcpy(head, out, std::min(size_t(size), kHead));
             const size_t tail = size > kHead ? size - kHead : 0;
@@ -175,7 +175,7 @@ size_t sortForDisplay(const DirEntries& entries, std::vector<std::uint32_t>& pic
     });
     const auto most = std::max_element(longest.begin(), longest.end(),
                                        [](const auto& a, const auto& b) { return a.first < b.first; });
-    const std::uint32_t longestEntry = most == longest.end() ? 0 : picks[most->second];
+    const std::uint32_t longestEntry = most == longest.end() ? 0 : most->second;
     size_t longestPlace = 0;
     for (size_t i = 0; i < n; ++i) {
         picks[i] = items[i].entry;
